@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 packages=(
   cmake make g++ clang libclang-rt-14-dev
-  libgtest-dev googletest libbenchmark-dev
+  libgtest-dev googletest libbenchmark-dev libcli11-dev
   g++-mingw-w64-i686-posix
   wine wine32:i386 wine64 g++-mingw-w64-x86-64-posix
   valgrind
