@@ -4,9 +4,50 @@
 
 #include <cstddef>
 #include <cstdint>
-#ifdef _WIN32
+#include <cstdio>
 #include <string>
+#include <vector>
+
+// Text and paths. Every path argument of this layer is UTF-8 text; on
+// Windows it is converted to UTF-16 (Plat_Utf8ToWide) and handed to the wide
+// (W) API, so which encoding a path is taken in never depends on the function
+// it passes through. Elsewhere paths are bytes, passed as they are.
+
+#ifdef _WIN32
+// The one conversion pair at the Windows boundary. To UTF-16: text that is
+// valid UTF-8 is read as UTF-8, any other bytes in the ANSI code page (a
+// legacy game's strings, a file saved by an old editor); pure ASCII reads
+// the same either way. Null or unconvertible text gives an empty string.
+std::wstring Plat_Utf8ToWide(const char* pszUtf8);
+// From UTF-16 to UTF-8 (an unpaired surrogate becomes U+FFFD).
+std::string Plat_WideToUtf8(const wchar_t* pwsz);
 #endif
+
+// A game's text (a path, a pattern) in the library's UTF-8: on Windows read
+// as Plat_Utf8ToWide reads it, so a legacy game's ANSI text and a newer
+// game's UTF-8 text both name the file they mean. Elsewhere unchanged.
+std::string Plat_GameTextToUtf8(const char* pszText);
+
+// A UTF-8 name in the form handed back to a game, one that names the same
+// file when the game hands it in again: on Windows the ANSI code page when
+// every character is representable there (and the bytes do not read back as
+// other UTF-8 text), else the UTF-8 text itself. Elsewhere unchanged.
+std::string Plat_Utf8ToGameText(const char* pszUtf8);
+
+// fopen of a UTF-8 path (_wfopen on Windows); null when it cannot be opened.
+FILE* Plat_OpenStdioFile(const char* pszPath, const char* pszMode);
+
+// The program's arguments as UTF-8, for the command-line tools: on Windows
+// read in UTF-16 from the command line (GetCommandLineW, CommandLineToArgvW)
+// and converted, so names outside the ANSI code page arrive whole; elsewhere
+// argv as given.
+std::vector<std::string> Plat_GetUtf8Arguments(int argc, char** argv);
+
+// For tools that print UTF-8 text: on Windows, when standard output or
+// standard error is a console, switches the console's output code page to
+// UTF-8 until the program ends. Redirected output is left alone (the bytes
+// arrive as written). Nothing to do elsewhere.
+void Plat_SetConsoleOutputUtf8();
 
 // Text to the debugger output stream (OutputDebugStringA on Windows).
 void Plat_OutputDebugString(const char* pszText);
@@ -39,7 +80,8 @@ bool Plat_HasEnvironmentVariable(const char* pszName);
 // asks for the size.
 uint32_t Plat_ReadEnvironmentVariable(const char* pszName, char* pszOut, uint32_t nOutSize);
 
-// The current working directory; false when it cannot be read or does not fit.
+// The current working directory (read in UTF-16 on Windows, up to 32,767
+// characters, as UTF-8); false when it cannot be read or does not fit.
 bool Plat_GetCurrentDirectory(char* pszOut, size_t nOutSize);
 
 // Numeric id of the calling thread.
@@ -115,9 +157,10 @@ const char* Plat_NullDevicePath();
 // without regard to letter case, and "." and ".." are listed like any other
 // entry, as the Windows C runtime does. Entries come in the order the file
 // system lists them.
+constexpr size_t PLAT_FIND_NAME_SIZE = 1024; // a 259-character name in UTF-8, with room
 struct PlatFindData
 {
-    char szName[260];
+    char szName[PLAT_FIND_NAME_SIZE]; // UTF-8
     uint32_t nAttributes; // Windows attribute bits: 0x01 read-only, 0x02 hidden, 0x10 directory
     int64_t nSize;
     int64_t nCreateTime; // seconds since 1970-01-01 UTC

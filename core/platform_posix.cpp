@@ -129,6 +129,32 @@ uint32_t Plat_ReadEnvironmentVariable(const char* pszName, char* pszOut, uint32_
     return static_cast<uint32_t>(nLen);
 }
 
+// Paths are bytes here: a game's text and the names handed back to it are
+// taken as they are, and no console needs switching.
+std::string Plat_GameTextToUtf8(const char* pszText)
+{
+    return pszText ? pszText : "";
+}
+
+std::string Plat_Utf8ToGameText(const char* pszUtf8)
+{
+    return pszUtf8 ? pszUtf8 : "";
+}
+
+FILE* Plat_OpenStdioFile(const char* pszPath, const char* pszMode)
+{
+    return pszPath && pszMode ? fopen(pszPath, pszMode) : nullptr;
+}
+
+std::vector<std::string> Plat_GetUtf8Arguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void Plat_SetConsoleOutputUtf8()
+{
+}
+
 bool Plat_GetCurrentDirectory(char* pszOut, size_t nOutSize)
 {
     if (!pszOut || nOutSize == 0)

@@ -34,9 +34,6 @@ void* Plat_GetModuleSymbol(void* hModule, const char* pszName);
 // answer has 1 to 259 characters and converts into nOutSize bytes.
 bool Plat_GetModulePath(const char* pszModuleName, char* pszOut, size_t nOutSize);
 
-// The current directory read in UTF-16 (up to 32,767 characters), as UTF-8.
-bool Plat_GetCurrentDirectoryUtf8(char* pszOut, size_t nOutSize);
-
 // --- Processes ---
 
 // True when the process opens with query-information rights and its exit

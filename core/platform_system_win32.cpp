@@ -1,6 +1,8 @@
 // Modules, processes and the registry over the Windows API.
 #include "core/platform_system.h"
 
+#include "core/platform.h"
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -10,36 +12,24 @@
 
 namespace
 {
-// UTF-8 to UTF-16; false when the text is not valid UTF-8.
-bool ToUtf16(const char* pszText, std::wstring& out)
-{
-    const int nChars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, pszText, -1, nullptr, 0);
-    if (nChars <= 0)
-        return false;
-    out.resize(static_cast<size_t>(nChars));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, pszText, -1, &out[0], nChars);
-    out.resize(static_cast<size_t>(nChars) - 1);
-    return true;
-}
-
-// NUL-terminated UTF-16 to UTF-8 into a buffer; empty and false when it
-// does not convert or fit.
-bool ToUtf8(const wchar_t* pwszText, char* pszOut, size_t nOutSize)
+// The UTF-8 form of a UTF-16 text into a buffer; empty and false when it
+// does not fit.
+bool CopyUtf8(const wchar_t* pwszText, char* pszOut, size_t nOutSize)
 {
     if (!pszOut || nOutSize == 0)
         return false;
-    const int nCapacity = nOutSize > INT_MAX ? INT_MAX : static_cast<int>(nOutSize);
-    if (WideCharToMultiByte(CP_UTF8, 0, pwszText, -1, pszOut, nCapacity, nullptr, nullptr) > 0)
-        return true;
     pszOut[0] = '\0';
-    return false;
+    const std::string text = Plat_WideToUtf8(pwszText);
+    if (text.size() >= nOutSize || (text.empty() && pwszText && *pwszText))
+        return false;
+    memcpy(pszOut, text.c_str(), text.size() + 1);
+    return true;
 }
 
 HMODULE LoadWithAlteredSearchPath(const char* pszPath)
 {
-    std::wstring wide;
-    HMODULE hModule = ToUtf16(pszPath, wide) ? LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
-                                             : nullptr;
+    const std::wstring wide = Plat_Utf8ToWide(pszPath);
+    HMODULE hModule = wide.empty() ? nullptr : LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!hModule)
         hModule = LoadLibraryExA(pszPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return hModule;
@@ -52,10 +42,10 @@ bool QueryRegistryValue(const char* pszRootName, const char* pszKeyPath, const c
                         DWORD* pnBytes)
 {
     HKEY hRoot = static_cast<HKEY>(ParseRegistryRoot(pszRootName));
-    std::wstring key;
-    std::wstring value;
-    if (!hRoot || !pszKeyPath || !pszValueName || !ToUtf16(pszKeyPath, key) || !ToUtf16(pszValueName, value))
+    if (!hRoot || !pszKeyPath || !pszValueName)
         return false;
+    const std::wstring key = Plat_Utf8ToWide(pszKeyPath);
+    const std::wstring value = Plat_Utf8ToWide(pszValueName);
     HKEY hKey = nullptr;
     if (RegOpenKeyExW(hRoot, key.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &hKey) != ERROR_SUCCESS)
         return false;
@@ -75,8 +65,8 @@ void* Plat_LoadModuleBySearch(const char* pszName)
 {
     if (!pszName)
         return nullptr;
-    std::wstring wide;
-    HMODULE hModule = ToUtf16(pszName, wide) ? LoadLibraryW(wide.c_str()) : nullptr;
+    const std::wstring wide = Plat_Utf8ToWide(pszName);
+    HMODULE hModule = wide.empty() ? nullptr : LoadLibraryW(wide.c_str());
     if (!hModule)
         hModule = LoadLibraryA(pszName);
     return hModule;
@@ -100,9 +90,7 @@ bool Plat_GetModulePath(const char* pszModuleName, char* pszOut, size_t nOutSize
     if (!pszOut || nOutSize == 0)
         return false;
     pszOut[0] = '\0';
-    std::wstring name;
-    if (pszModuleName && !ToUtf16(pszModuleName, name))
-        return false;
+    const std::wstring name = Plat_Utf8ToWide(pszModuleName);
     // A module that is not loaded gives a null handle, for which the system
     // reports the main executable.
     wchar_t wszPath[MAX_PATH] = {};
@@ -111,19 +99,7 @@ bool Plat_GetModulePath(const char* pszModuleName, char* pszOut, size_t nOutSize
     if (nChars < 1 || nChars > MAX_PATH - 1)
         return false;
     wszPath[nChars] = L'\0';
-    return ToUtf8(wszPath, pszOut, nOutSize);
-}
-
-bool Plat_GetCurrentDirectoryUtf8(char* pszOut, size_t nOutSize)
-{
-    if (!pszOut || nOutSize == 0)
-        return false;
-    pszOut[0] = '\0';
-    std::wstring dir(32767, L'\0');
-    const DWORD nChars = GetCurrentDirectoryW(static_cast<DWORD>(dir.size()), &dir[0]);
-    if (nChars == 0 || nChars >= dir.size())
-        return false;
-    return ToUtf8(dir.c_str(), pszOut, nOutSize);
+    return CopyUtf8(wszPath, pszOut, nOutSize);
 }
 
 bool Plat_IsProcessAlive(uint32_t nProcessId)
@@ -141,7 +117,10 @@ bool Plat_IsProcessAlive(uint32_t nProcessId)
 
 bool Plat_ShellOpen(const char* pszFile, const char* pszParameters)
 {
-    HINSTANCE hResult = ShellExecuteA(nullptr, nullptr, pszFile, pszParameters, nullptr, SW_SHOWNORMAL);
+    const std::wstring file = Plat_Utf8ToWide(pszFile);
+    const std::wstring parameters = Plat_Utf8ToWide(pszParameters);
+    HINSTANCE hResult = ShellExecuteW(nullptr, nullptr, file.c_str(), pszParameters ? parameters.c_str() : nullptr,
+                                      nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<intptr_t>(hResult) > 32;
 }
 
@@ -177,7 +156,7 @@ bool ReadRegistryString(const char* pszRootName, const char* pszKeyPath, const c
     if (!QueryRegistryValue(pszRootName, pszKeyPath, pszValueName, &text[0], &nBytes))
         return false;
     text[nBytes / 2] = L'\0';
-    return ToUtf8(text.c_str(), pszOut, nOutSize);
+    return CopyUtf8(text.c_str(), pszOut, nOutSize);
 }
 
 uint32_t ReadRegistryDword(const char* pszRootName, const char* pszKeyPath, const char* pszValueName,

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#include <io.h>
 
 #include <atomic>
 #include <cstdio>
@@ -67,8 +66,17 @@ bool Plat_GetCurrentDirectory(char* pszOut, size_t nOutSize)
 {
     if (!pszOut || nOutSize == 0)
         return false;
-    DWORD n = GetCurrentDirectoryA(static_cast<DWORD>(nOutSize), pszOut);
-    return n != 0 && n < nOutSize;
+    pszOut[0] = '\0';
+    std::wstring dir(32767, L'\0');
+    const DWORD nChars = GetCurrentDirectoryW(static_cast<DWORD>(dir.size()), &dir[0]);
+    if (nChars == 0 || nChars >= dir.size())
+        return false;
+    dir.resize(nChars);
+    const std::string text = Plat_WideToUtf8(dir.c_str());
+    if (text.empty() || text.size() >= nOutSize)
+        return false;
+    memcpy(pszOut, text.c_str(), text.size() + 1);
+    return true;
 }
 
 uint32_t Plat_GetCurrentThreadId()
@@ -88,10 +96,9 @@ void Plat_SetThreadName(const char* pszName)
         reinterpret_cast<void*>(GetProcAddress(hKernel, "SetThreadDescription")));
     if (!pfn)
         return;
-    wchar_t wszName[64];
-    int n = MultiByteToWideChar(CP_ACP, 0, pszName, -1, wszName, 64);
-    if (n > 0)
-        pfn(GetCurrentThread(), wszName);
+    const std::wstring name = Plat_Utf8ToWide(pszName);
+    if (!name.empty())
+        pfn(GetCurrentThread(), name.c_str());
 }
 
 void Plat_Sleep(uint32_t nMilliseconds)
@@ -107,7 +114,7 @@ uint64_t Plat_MillisecondsNow()
 PlatFile Plat_OpenFileForReading(const char* pszName)
 {
     // The sharing of the C runtime's fopen "rb".
-    HANDLE h = CreateFileA(pszName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(Plat_Utf8ToWide(pszName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     return h == INVALID_HANDLE_VALUE ? PLAT_INVALID_FILE : reinterpret_cast<PlatFile>(h);
 }
@@ -325,51 +332,6 @@ void Plat_CallWithExceptionFrame(void (*pfn)(void*), void* pArg, PlatEscapedExce
 #endif
 }
 
-struct PlatFindState
-{
-    intptr_t hFind;
-};
-
-static void CopyFindData(const __finddata64_t& found, PlatFindData* pData)
-{
-    memset(pData, 0, sizeof(*pData));
-    static_assert(sizeof(pData->szName) == sizeof(found.name), "name field sizes");
-    memcpy(pData->szName, found.name, sizeof(pData->szName));
-    pData->szName[sizeof(pData->szName) - 1] = '\0';
-    pData->nAttributes = found.attrib;
-    pData->nSize = found.size;
-    pData->nCreateTime = found.time_create;
-    pData->nAccessTime = found.time_access;
-    pData->nWriteTime = found.time_write;
-}
-
-PlatFindState* Plat_FindFirst(const char* pszPattern, PlatFindData* pData)
-{
-    __finddata64_t found;
-    intptr_t hFind = _findfirst64(pszPattern, &found);
-    if (hFind == -1)
-        return nullptr;
-    CopyFindData(found, pData);
-    return new PlatFindState{hFind};
-}
-
-bool Plat_FindNext(PlatFindState* pFind, PlatFindData* pData)
-{
-    __finddata64_t found;
-    if (!pFind || _findnext64(pFind->hFind, &found) != 0)
-        return false;
-    CopyFindData(found, pData);
-    return true;
-}
-
-void Plat_FindClose(PlatFindState* pFind)
-{
-    if (!pFind)
-        return;
-    _findclose(pFind->hFind);
-    delete pFind;
-}
-
 const char* Plat_NullDevicePath()
 {
     return "nul:";
@@ -399,17 +361,6 @@ void FillStatus(DWORD nAttributes, DWORD nSizeHigh, DWORD nSizeLow, const FILETI
     pStatus->nCreateTime = UnixSecondsFromFileTime(create);
 }
 
-std::wstring Widen(const char* pszText)
-{
-    const int n = MultiByteToWideChar(CP_ACP, 0, pszText, -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, pszText, -1, &wide[0], n);
-    wide.resize(static_cast<size_t>(n - 1));
-    return wide;
-}
-
 bool IsSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
@@ -436,9 +387,61 @@ std::wstring Prefixed(const wchar_t* pszPrefix, const std::wstring& path, size_t
 }
 } // namespace
 
+struct PlatFindState
+{
+    HANDLE hFind;
+};
+
+namespace
+{
+// The C runtime's search result, from the wide search: the name in UTF-8.
+void CopyFindData(const WIN32_FIND_DATAW& found, PlatFindData* pData)
+{
+    memset(pData, 0, sizeof(*pData));
+    const std::string name = Plat_WideToUtf8(found.cFileName);
+    const size_t nName = name.size() < sizeof(pData->szName) ? name.size() : sizeof(pData->szName) - 1;
+    memcpy(pData->szName, name.data(), nName);
+    pData->nAttributes = found.dwFileAttributes;
+    pData->nSize = static_cast<int64_t>(SizeFromParts(found.nFileSizeHigh, found.nFileSizeLow));
+    pData->nCreateTime = UnixSecondsFromFileTime(found.ftCreationTime);
+    pData->nAccessTime = UnixSecondsFromFileTime(found.ftLastAccessTime);
+    pData->nWriteTime = UnixSecondsFromFileTime(found.ftLastWriteTime);
+}
+} // namespace
+
+PlatFindState* Plat_FindFirst(const char* pszPattern, PlatFindData* pData)
+{
+    const std::wstring pattern = Plat_Utf8ToWide(pszPattern);
+    if (pattern.empty())
+        return nullptr;
+    WIN32_FIND_DATAW found;
+    const HANDLE hFind = FindFirstFileW(pattern.c_str(), &found);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return nullptr;
+    CopyFindData(found, pData);
+    return new PlatFindState{hFind};
+}
+
+bool Plat_FindNext(PlatFindState* pFind, PlatFindData* pData)
+{
+    WIN32_FIND_DATAW found;
+    if (!pFind || !FindNextFileW(pFind->hFind, &found))
+        return false;
+    CopyFindData(found, pData);
+    return true;
+}
+
+void Plat_FindClose(PlatFindState* pFind)
+{
+    if (!pFind)
+        return;
+    FindClose(pFind->hFind);
+    delete pFind;
+}
+
 std::wstring Plat_WidePathForFileCalls(const char* pszPath)
 {
-    const std::wstring path = Widen(pszPath);
+    const std::wstring path = Plat_Utf8ToWide(pszPath);
     const size_t n = path.size();
     const bool bTwoSeparators = n >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
     if (bTwoSeparators && n >= 4 && (path[2] == L'?' || path[2] == L'.') && IsSeparator(path[3]))
@@ -456,7 +459,8 @@ bool Plat_GetFileStatus(const char* pszPath, PlatFileStatus* pStatus)
 {
     // Opening for no access at all reaches files, directories and devices
     // alike; the file type tells a device (such as "nul") apart.
-    HANDLE hFile = CreateFileA(pszPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const std::wstring path = Plat_Utf8ToWide(pszPath);
+    HANDLE hFile = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (hFile != INVALID_HANDLE_VALUE)
     {
@@ -479,7 +483,7 @@ bool Plat_GetFileStatus(const char* pszPath, PlatFileStatus* pStatus)
     // A file that cannot be opened at all (held without sharing) still has
     // attributes.
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(pszPath, GetFileExInfoStandard, &data))
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
         return false;
     FillStatus(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow, data.ftLastAccessTime,
                data.ftLastWriteTime, data.ftCreationTime, pStatus);

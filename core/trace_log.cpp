@@ -19,7 +19,7 @@ struct TraceLogState
     {
         if (pFile)
             fclose(pFile);
-        pFile = (pszPath && *pszPath) ? fopen(pszPath, "ab") : nullptr;
+        pFile = (pszPath && *pszPath) ? Plat_OpenStdioFile(pszPath, "ab") : nullptr;
         bDecided = true;
     }
 };

@@ -3,6 +3,7 @@
 #include "qarlib/packedstore.h"
 
 #include "core/dbg.h"
+#include "core/platform.h"
 #include "qarlib/lookuppath.h"
 #include "qarlib/qarformat.h"
 #include "util/murmurhash3.h"
@@ -195,7 +196,7 @@ void CPackedStore::Load(const char* pszBasePath, char* pszDirFileName)
 
 FILE* CPackedStore::OpenDirectoryFile(char* pszDirFileName)
 {
-    if (FILE* pFile = fopen(pszDirFileName, "rb"))
+    if (FILE* pFile = Plat_OpenStdioFile(pszDirFileName, "rb"))
         return pFile;
     // The lower-cased name only finds files on a case-insensitive file
     // system; try the name as the base path spells it before the base path
@@ -204,10 +205,10 @@ FILE* CPackedStore::OpenDirectoryFile(char* pszDirFileName)
     V_FormatBounded(szKeptCase, PATH_SIZE, "%s_dir.qar", m_szBasePath);
     if (strcmp(szKeptCase, pszDirFileName) != 0)
     {
-        if (FILE* pFile = fopen(szKeptCase, "rb"))
+        if (FILE* pFile = Plat_OpenStdioFile(szKeptCase, "rb"))
             return pFile;
     }
-    return fopen(m_szBasePath, "rb");
+    return Plat_OpenStdioFile(m_szBasePath, "rb");
 }
 
 bool CPackedStore::ReadTree(FILE* pFile)

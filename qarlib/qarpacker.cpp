@@ -1,5 +1,6 @@
 #include "qarlib/qarpacker.h"
 
+#include "core/platform.h"
 #include "qarlib/crc32.h"
 #include "qarlib/lookuppath.h"
 #include "qarlib/qarformat.h"
@@ -212,7 +213,7 @@ bool CQarPacker::WriteData(const std::string& basePath, std::string& inDirectory
             if (chunk && fclose(chunk.release()) != 0)
                 return Fail(pError, "cannot write " + ChunkFileName(basePath, nOpenChunk));
             nOpenChunk = item.nArchiveIndex;
-            chunk.reset(fopen(ChunkFileName(basePath, nOpenChunk).c_str(), "wb"));
+            chunk.reset(Plat_OpenStdioFile(ChunkFileName(basePath, nOpenChunk).c_str(), "wb"));
             if (!chunk)
                 return Fail(pError, "cannot create " + ChunkFileName(basePath, nOpenChunk));
             nChunkPosition = 0;
@@ -232,7 +233,7 @@ bool CQarPacker::WriteData(const std::string& basePath, std::string& inDirectory
         FilePtr source;
         if (!item.diskPath.empty())
         {
-            source.reset(fopen(item.diskPath.c_str(), "rb"));
+            source.reset(Plat_OpenStdioFile(item.diskPath.c_str(), "rb"));
             if (!source)
                 return Fail(pError, "cannot open " + item.diskPath);
         }
@@ -351,7 +352,7 @@ bool CQarPacker::WriteDirectoryFile(const std::string& basePath, const std::stri
         padding.assign(static_cast<size_t>(QAR_HEADER_SIZE_V2) - nTotal, '\0');
 
     const std::string name = basePath + "_dir.qar";
-    FilePtr file(fopen(name.c_str(), "wb"));
+    FilePtr file(Plat_OpenStdioFile(name.c_str(), "wb"));
     if (!file)
         return Fail(pError, "cannot create " + name);
     const std::string* parts[] = {&header, &tree, &inDirectoryData, &padding};

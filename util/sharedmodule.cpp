@@ -1,6 +1,7 @@
 #include "util/sharedmodule.h"
 
 #include "core/dbg.h"
+#include "core/platform.h"
 #include "core/platform_system.h"
 #include "util/strtools.h"
 
@@ -39,7 +40,7 @@ void ComposeModulePath(const char* pszName, char* pszPath)
     else
     {
         std::vector<char> dir(MAX_UNICODE_PATH_IN_UTF8);
-        if (!Plat_GetCurrentDirectoryUtf8(dir.data(), dir.size()))
+        if (!Plat_GetCurrentDirectory(dir.data(), dir.size()))
             dir[0] = '\0';
         const size_t nLen = strlen(dir.data());
         if (nLen > 0 && dir[nLen - 1] == '/')

@@ -2,6 +2,7 @@
 // archive mounted last is searched first.
 #include "wrapper/wexla2wrapper_stdio.h"
 
+#include "core/platform.h"
 #include "public/wexla_client.h"
 #include "qarlib/packedstore.h"
 #include "util/diriterator.h"
@@ -24,7 +25,7 @@ constexpr int MAX_APP_DEPOTS = 64;
 // be opened or read.
 bool ReadMountListFile(CUtlBuffer& buf)
 {
-    FILE* pFile = fopen(MOUNT_LIST_FILE, "rb");
+    FILE* pFile = Plat_OpenStdioFile(MOUNT_LIST_FILE, "rb");
     if (!pFile)
         return false;
     bool bOk = true;
@@ -62,8 +63,10 @@ EMountListResult MountFromMountList()
     KeyValues* pMount = pRoot->LookupKey("mount");
     if (pMount)
     {
+        // The file is UTF-8; one saved in the ANSI code page by an older
+        // editor is read as that (Plat_GameTextToUtf8).
         for (KeyValues* pChild = pMount->FirstValueChild(); pChild; pChild = pChild->NextValuePeer())
-            MountArchive(pChild->ValueAsString(""));
+            MountArchive(Plat_GameTextToUtf8(pChild->ValueAsString("")).c_str());
     }
     pRoot->Destroy();
     return pMount ? MOUNT_LIST_MOUNTED : MOUNT_LIST_ABSENT;

@@ -6,6 +6,7 @@
 #include "qarlib/packedstore.h"
 #include "util/filewriter.h"
 #include "util/strtools.h"
+#include "wrapper/game_path.h"
 #include "wrapper/wexla2wrapper_stdio.h"
 
 #include <cstdint>
@@ -62,11 +63,15 @@ const char* TraceText(const char* pszText)
     return pszText ? pszText : "";
 }
 
-// Bounded copy with zero fill: a name of 255 characters or more fills the
-// field without a terminator, and the padding byte after it ends it.
-void SetEntryName(TWexlaEntryInfo* pInfo, const char* pszName)
+// The name in the form the game hands in again (Plat_Utf8ToGameText), as a
+// bounded copy with zero fill: a name of 255 bytes or more fills the field
+// without a terminator, and the padding byte after it ends it.
+void SetEntryName(TWexlaEntryInfo* pInfo, const char* pszUtf8Name)
 {
-    strncpy(pInfo->name, pszName, sizeof(pInfo->name));
+    const std::string name = Plat_Utf8ToGameText(pszUtf8Name);
+    const size_t nCopy = name.size() < sizeof(pInfo->name) ? name.size() : sizeof(pInfo->name);
+    memcpy(pInfo->name, name.data(), nCopy);
+    memset(pInfo->name + nCopy, 0, sizeof(pInfo->name) - nCopy);
     pInfo->padding = '\0';
 }
 
@@ -97,6 +102,7 @@ void FillFromDiskEntry(TWexlaEntryInfo* pInfo, const PlatFindData& data)
     pInfo->createTime = TimeField(data.nCreateTime);
 }
 
+// pszPath: the UTF-8 path; the entry is named by its last component.
 void FillFromDiskStatus(TWexlaEntryInfo* pInfo, const PlatFileStatus& status, const char* pszPath)
 {
     if (!pInfo)
@@ -110,7 +116,8 @@ void FillFromDiskStatus(TWexlaEntryInfo* pInfo, const PlatFileStatus& status, co
     pInfo->createTime = TimeField(status.nCreateTime);
 }
 
-// pszText: an archive path or name; the entry is named by its last component.
+// pszText: an archive path or name (UTF-8, or the bytes an archive made with
+// code-page names holds); the entry is named by its last component.
 void FillFromArchive(TWexlaEntryInfo* pInfo, const char* pszText, bool bDirectory, uint32_t nSize)
 {
     if (!pInfo)
@@ -157,17 +164,19 @@ WexlaFindHandle_t TakeFindHandle()
 // Called with the file-system lock held.
 WexlaFindHandle_t StartSearch(const char* pszPattern, uint32_t eFilter, TWexlaEntryInfo* pInfo)
 {
+    const CGamePath pattern(pszPattern);
     FindRecord record;
     PlatFindData data;
-    record.pDiskSearch.reset(Plat_FindFirst(pszPattern, &data));
+    record.pDiskSearch.reset(Plat_FindFirst(pattern.Utf8(), &data));
     if (record.pDiskSearch)
         FillFromDiskEntry(pInfo, data);
     if (eFilter != 0)
     {
-        char szPattern[FS_PATH_SIZE];
-        NormalizeArchivePath(pszPattern, szPattern, sizeof(szPattern));
-        for (CPackedStore* pStore : g_FileSystem.mounts)
-            pStore->FindEntries(szPattern, record.directories, record.files);
+        pattern.ForEachArchiveForm([&record](const char* pszForm) {
+            for (CPackedStore* pStore : g_FileSystem.mounts)
+                pStore->FindEntries(pszForm, record.directories, record.files);
+            return !record.directories.empty() || !record.files.empty();
+        });
         if (!record.pDiskSearch)
             DeliverArchiveEntry(record, pInfo);
     }
@@ -178,32 +187,41 @@ WexlaFindHandle_t StartSearch(const char* pszPattern, uint32_t eFilter, TWexlaEn
     return hFind;
 }
 
-// The status of a path, archives first; 0 when found, -1 when not.
-int StatPath(const char* pszPath, TWexlaEntryInfo* pInfo, TWexlaError* pError)
+// The status of one archive-relative path in the archives: a file in any of
+// them, else a directory; false when none has it.
+bool StatInArchives(const char* pszPath, TWexlaEntryInfo* pInfo)
 {
-    char szPath[FS_PATH_SIZE];
-    NormalizeArchivePath(pszPath, szPath, sizeof(szPath));
     for (CPackedStore* pStore : g_FileSystem.mounts)
     {
-        const CPackedFileHandle found = pStore->OpenFile(szPath);
+        const CPackedFileHandle found = pStore->OpenFile(pszPath);
         if (found.nArchiveIndex != -1)
         {
-            FillFromArchive(pInfo, szPath, false, SizeField(found.nSize));
-            return 0;
+            FillFromArchive(pInfo, pszPath, false, SizeField(found.nSize));
+            return true;
         }
     }
     // A path with an extension is never taken for an archive directory.
-    if (!V_ExtensionOf(szPath))
+    if (!V_ExtensionOf(pszPath))
     {
         for (CPackedStore* pStore : g_FileSystem.mounts)
         {
-            if (pStore->DirectoryExists(szPath))
+            if (pStore->DirectoryExists(pszPath))
             {
-                FillFromArchive(pInfo, szPath, true, 0);
-                return 0;
+                FillFromArchive(pInfo, pszPath, true, 0);
+                return true;
             }
         }
     }
+    return false;
+}
+
+// The status of a path, archives first; 0 when found, -1 when not.
+int StatPath(const char* pszGivenPath, TWexlaEntryInfo* pInfo, TWexlaError* pError)
+{
+    const CGamePath path(pszGivenPath);
+    if (path.ForEachArchiveForm([pInfo](const char* pszForm) { return StatInArchives(pszForm, pInfo); }))
+        return 0;
+    const char* pszPath = path.Utf8();
     PlatFileStatus status;
     if (!Plat_GetFileStatus(pszPath, &status))
         return -1; // the caller reports it
@@ -220,14 +238,15 @@ int StatPath(const char* pszPath, TWexlaEntryInfo* pInfo, TWexlaError* pError)
 
 // Writes an archived file to the very path asked for; 1 when the path is a
 // disk file afterwards.
-int CopyToDisk(const char* pszPath)
+int CopyToDisk(const char* pszGivenPath)
 {
+    const CGamePath path(pszGivenPath);
     PlatFileStatus status;
-    if (Plat_GetFileStatus(pszPath, &status) && status.eType == PLAT_PATH_FILE)
+    if (Plat_GetFileStatus(path.Utf8(), &status) && status.eType == PLAT_PATH_FILE)
         return 1;
 
     uint32_t uSize = 0;
-    const WexlaFileHandle_t hFile = OpenArchiveFile(pszPath, "rb", &uSize);
+    const WexlaFileHandle_t hFile = OpenArchiveFile(path, "rb", &uSize);
     if (!hFile)
         return 0;
     int nResult = 0;
@@ -238,7 +257,7 @@ int CopyToDisk(const char* pszPath)
     if (pBuffer && pFile->pStore->ReadData(*pFile, pBuffer, static_cast<int32_t>(uSize)) == static_cast<int32_t>(uSize))
     {
         CFileWriter writer;
-        if (writer.Open(pszPath))
+        if (writer.Open(path.Utf8()))
         {
             const bool bWritten = writer.Write(pBuffer, uSize);
             nResult = writer.Close() && bWritten ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "core/platform.h"
 #include "qarlib/packedstore.h"
 #include "util/strtools.h"
+#include "wrapper/game_path.h"
 
 #include <cctype>
 #include <climits>
@@ -206,37 +207,40 @@ void NormalizeArchivePath(const char* pszPath, char* pszOut, int nOutSize)
     V_CopyBounded(pszOut, pszResult, nOutSize);
 }
 
-WexlaFileHandle_t OpenArchiveFile(const char* pszPath, const char* pszMode, uint32_t* pSizeOut)
+WexlaFileHandle_t OpenArchiveFile(const CGamePath& path, const char* pszMode, uint32_t* pSizeOut)
 {
-    if (!pszPath || !pszMode)
+    if (!path.Given() || !pszMode)
         return 0;
-    char szPath[FS_PATH_SIZE];
-    NormalizeArchivePath(pszPath, szPath, sizeof(szPath));
     const bool bText = IsTextMode(pszMode);
 
-    for (CPackedStore* pStore : g_FileSystem.mounts)
+    CPackedFileHandle found;
+    const bool bFound = path.ForEachArchiveForm([&found](const char* pszForm) {
+        for (CPackedStore* pStore : g_FileSystem.mounts)
+        {
+            found = pStore->OpenFile(pszForm);
+            if (found.nArchiveIndex != -1)
+                return true;
+        }
+        return false;
+    });
+    if (!bFound)
+        return 0;
+    auto* pFile = new (std::nothrow) CPackedFileHandle(found);
+    if (!pFile)
+        return 0;
+    int64_t nSlot;
     {
-        CPackedFileHandle found = pStore->OpenFile(szPath);
-        if (found.nArchiveIndex == -1)
-            continue;
-        auto* pFile = new (std::nothrow) CPackedFileHandle(found);
-        if (!pFile)
-            return 0;
-        int64_t nSlot;
-        {
-            CReentrantLockGuard guard(g_FileSystem.lock);
-            nSlot = g_FileSystem.archiveHandles.Add(pFile);
-        }
-        if (nSlot < 0)
-        {
-            delete pFile;
-            return 0;
-        }
-        if (pSizeOut)
-            *pSizeOut = static_cast<uint32_t>(pFile->nSize);
-        return static_cast<uint32_t>(nSlot) + (bText ? QAR_FILE_HANDLE_FLAG | QAR_TEXT_MODE_FLAG : QAR_FILE_HANDLE_FLAG);
+        CReentrantLockGuard guard(g_FileSystem.lock);
+        nSlot = g_FileSystem.archiveHandles.Add(pFile);
     }
-    return 0;
+    if (nSlot < 0)
+    {
+        delete pFile;
+        return 0;
+    }
+    if (pSizeOut)
+        *pSizeOut = static_cast<uint32_t>(pFile->nSize);
+    return static_cast<uint32_t>(nSlot) + (bText ? QAR_FILE_HANDLE_FLAG | QAR_TEXT_MODE_FLAG : QAR_FILE_HANDLE_FLAG);
 }
 
 CPackedFileHandle* LookupArchiveHandle(WexlaFileHandle_t hFile)
@@ -313,11 +317,12 @@ WEXLA_API WexlaFileHandle_t WexlaOpenFileEx(const char* pszPath, const char* psz
     uint32_t uSize = 0;
     if (pszPath && pszMode)
     {
+        const CGamePath path(pszPath);
         if (!IsWriteMode(pszMode))
-            hFile = OpenArchiveFile(pszPath, pszMode, &uSize);
+            hFile = OpenArchiveFile(path, pszMode, &uSize);
         if (!hFile)
         {
-            if (FILE* pStream = fopen(pszPath, pszMode))
+            if (FILE* pStream = Plat_OpenStdioFile(path.Utf8(), pszMode))
             {
                 uSize = static_cast<uint32_t>(StreamLength(pStream));
                 hFile = AddStream(pStream);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+class CGamePath;
 class CPackedStore;
 struct CPackedFileHandle;
 
@@ -60,10 +61,11 @@ bool InitFileSystem();
 // directory stripped (in any letter case).
 void NormalizeArchivePath(const char* pszPath, char* pszOut, int nOutSize);
 
-// Opens the path from the first mounted archive that has it (modes "r" and
-// "rt", any case, are text mode). Returns the archive handle, 0 when no
-// archive has it; *pSizeOut (may be null) receives the file's size.
-WexlaFileHandle_t OpenArchiveFile(const char* pszPath, const char* pszMode, uint32_t* pSizeOut);
+// Opens a game's path from the first mounted archive that has it (modes "r"
+// and "rt", any case, are text mode); its UTF-8 form is looked up first
+// (CGamePath). Returns the archive handle, 0 when no archive has it;
+// *pSizeOut (may be null) receives the file's size.
+WexlaFileHandle_t OpenArchiveFile(const CGamePath& path, const char* pszMode, uint32_t* pSizeOut);
 
 // Handle lookups and removals; each takes the file-system lock. A lookup of a
 // handle in neither table answers null / false.

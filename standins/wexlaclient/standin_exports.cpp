@@ -3,7 +3,11 @@
 #include "standins/wexlaclient/standin_client.h"
 #include "standins/wexlaclient/standin_state.h"
 
+#include "core/platform.h"
+
 #include <windows.h>
+
+#include <string>
 
 #define STANDIN_EXPORT extern "C" __declspec(dllexport)
 
@@ -122,10 +126,12 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID)
 {
     if (dwReason == DLL_PROCESS_ATTACH)
     {
-        char szPath[MAX_PATH];
-        const DWORD nLen = GetEnvironmentVariableA(STANDIN_CLIENT_SCRIPT_VARIABLE, szPath, sizeof(szPath));
-        if (nLen > 0 && nLen < sizeof(szPath))
-            LoadStandinScript(szPath);
+        // The script's path is read in UTF-16, so that any folder name works.
+        std::wstring path(32768, L'\0');
+        const DWORD nLen = GetEnvironmentVariableW(L"" STANDIN_CLIENT_SCRIPT_VARIABLE, &path[0],
+                                                   static_cast<DWORD>(path.size()));
+        if (nLen > 0 && nLen < path.size())
+            LoadStandinScript(Plat_WideToUtf8(path.c_str()).c_str());
     }
     return TRUE;
 }

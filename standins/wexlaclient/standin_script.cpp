@@ -12,13 +12,15 @@
 //           "id"      "220"
 //           "owned"   "1"
 //           "ondisk"  "1"
-//           "folder"  "C:\games\sample"      // no escapes: backslashes as written
+//           "folder"  "C:\games\sample"      // UTF-8; no escapes: backslashes as written
 //           "depots"  "221 222"              // separated by spaces
 //       }
 //   }
 //
 // Missing keys keep their defaults.
 #include "standins/wexlaclient/standin_state.h"
+
+#include "core/platform.h"
 
 #include "util/keyvalues.h"
 #include "util/utlbuffer.h"
@@ -31,7 +33,7 @@ namespace
 {
 bool ReadWholeFile(const char* pszPath, std::string& text)
 {
-    FILE* pFile = fopen(pszPath, "rb");
+    FILE* pFile = Plat_OpenStdioFile(pszPath, "rb");
     if (!pFile)
         return false;
     char buffer[4096];

@@ -1,47 +1,48 @@
 // Stand-in wexla.exe: records its command line (see standin_wexlaexe.h).
 #include "standins/wexlaexe/standin_wexlaexe.h"
 
+#include "core/platform.h"
+
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace
 {
 // The log file's path: the variable's value, or the default name beside this
-// executable. False when neither can be formed.
-bool LogPath(char (&szPath)[MAX_PATH * 4])
+// executable. Empty when neither can be read.
+std::wstring LogPath()
 {
-    const DWORD nLen = GetEnvironmentVariableA(STANDIN_WEXLAEXE_LOG_VARIABLE, szPath, sizeof(szPath));
-    if (nLen > 0 && nLen < sizeof(szPath))
-        return true;
-    const DWORD nModule = GetModuleFileNameA(nullptr, szPath, sizeof(szPath));
-    if (nModule == 0 || nModule >= sizeof(szPath))
-        return false;
-    char* pSlash = strrchr(szPath, '\\');
-    const size_t nFolder = pSlash ? static_cast<size_t>(pSlash - szPath + 1) : 0;
-    if (nFolder + sizeof(STANDIN_WEXLAEXE_DEFAULT_LOG) > sizeof(szPath))
-        return false;
-    memcpy(szPath + nFolder, STANDIN_WEXLAEXE_DEFAULT_LOG, sizeof(STANDIN_WEXLAEXE_DEFAULT_LOG));
-    return true;
+    std::wstring path(32768, L'\0');
+    DWORD nLen = GetEnvironmentVariableW(L"" STANDIN_WEXLAEXE_LOG_VARIABLE, &path[0], static_cast<DWORD>(path.size()));
+    if (nLen > 0 && nLen < path.size())
+        return path.substr(0, nLen);
+    nLen = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (nLen == 0 || nLen >= path.size())
+        return std::wstring();
+    path.resize(nLen);
+    const size_t nSlash = path.find_last_of(L'\\');
+    path.resize(nSlash == std::wstring::npos ? 0 : nSlash + 1);
+    return path + L"" STANDIN_WEXLAEXE_DEFAULT_LOG;
 }
 } // namespace
 
+// Paths and the command line are read in UTF-16; the line is recorded in
+// UTF-8.
 int main()
 {
-    char szPath[MAX_PATH * 4];
-    if (!LogPath(szPath))
+    const std::wstring path = LogPath();
+    if (path.empty())
         return 1;
-    char szTemporary[sizeof(szPath) + 8];
-    snprintf(szTemporary, sizeof(szTemporary), "%s.part", szPath);
+    const std::wstring temporary = path + L".part";
 
-    const char* pszCommandLine = GetCommandLineA();
-    FILE* pFile = fopen(szTemporary, "wb");
+    const std::string commandLine = Plat_WideToUtf8(GetCommandLineW());
+    FILE* pFile = _wfopen(temporary.c_str(), L"wb");
     if (!pFile)
         return 1;
-    const size_t nLen = strlen(pszCommandLine);
-    const bool bWritten = fwrite(pszCommandLine, 1, nLen, pFile) == nLen;
+    const bool bWritten = fwrite(commandLine.data(), 1, commandLine.size(), pFile) == commandLine.size();
     if (fclose(pFile) != 0 || !bWritten)
         return 1;
-    return MoveFileExA(szTemporary, szPath, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
+    return MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // The stand-in platform client executable wexla.exe (test infrastructure).
 //
-// Started by a launch, it writes the command line it received, byte for byte
-// and without a line end, to the file named by the environment variable
+// Started by a launch, it writes the command line it received, in UTF-8 and
+// without a line end, to the file named by the environment variable
 // WEXLAEXE_STANDIN_LOG, or to "wexla_commandline.txt" beside itself when the
 // variable is not set, and exits with 0. The file appears whole: it is
 // written under a temporary name and then renamed.

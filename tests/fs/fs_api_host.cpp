@@ -63,4 +63,14 @@ std::string RunFresh(const char* pszName)
     EXPECT_EQ(0, result.nExitCode) << result.out;
     return result.out;
 }
+// Paths are bytes here: a game's text is taken and handed back as it is.
+std::vector<std::pair<std::string, std::string>> GameForms(const std::string& utf8)
+{
+    return {{"UTF-8", utf8}};
+}
+
+std::string HandedBackForm(const std::string& utf8)
+{
+    return utf8;
+}
 } // namespace fstest

@@ -33,7 +33,7 @@ struct ScratchFolder
     {
         original = stdfs::current_path();
         path = stdfs::temp_directory_path() / ("wexla_fs_" + std::to_string(FS_GETPID()));
-        RemoveAll(path.string());
+        RemoveAll(path.u8string());
         stdfs::create_directories(path);
         stdfs::current_path(path);
     }
@@ -41,7 +41,7 @@ struct ScratchFolder
     {
         std::error_code ec;
         stdfs::current_path(original, ec);
-        RemoveAll(path.string());
+        RemoveAll(path.u8string());
     }
 };
 
@@ -69,22 +69,22 @@ std::string TestInfoName()
 
 std::string Scratch()
 {
-    return TheScratch().path.string();
+    return TheScratch().path.u8string();
 }
 
 std::string ScratchPath(const std::string& relative)
 {
-    return (TheScratch().path / stdfs::path(relative).make_preferred()).string();
+    return (TheScratch().path / stdfs::u8path(relative).make_preferred()).u8string();
 }
 
 void MakeDirs(const std::string& path)
 {
-    stdfs::create_directories(path);
+    stdfs::create_directories(stdfs::u8path(path));
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    stdfs::path p(path);
+    const stdfs::path p = stdfs::u8path(path);
     if (p.has_parent_path())
         stdfs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -93,7 +93,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(stdfs::u8path(path), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -112,7 +112,7 @@ void RemoveAll(const std::string& path)
 std::string Pack(const std::string& relativeBase, const FileList& files, const QarPackOptions& options)
 {
     const std::string base = ScratchPath(relativeBase);
-    stdfs::create_directories(stdfs::path(base).parent_path());
+    stdfs::create_directories(stdfs::u8path(base).parent_path());
     CQarPacker packer(options);
     std::string error;
     for (const auto& file : files)

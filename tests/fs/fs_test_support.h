@@ -108,6 +108,15 @@ std::string MountListText(const std::vector<std::string>& bases, const char* psz
 // list and WexlaMountAppFilesystem (which also initialises the file system).
 void MountOnly(const std::vector<std::string>& bases, bool bTrace = false);
 
+// Text as a game passes it: the forms a UTF-8 text may take, as pairs of
+// (label, bytes): "UTF-8", and on Windows "ANSI" (the process's ANSI code
+// page) where every character is representable there.
+std::vector<std::pair<std::string, std::string>> GameForms(const std::string& utf8);
+// The form a name handed back to a game takes: on Windows the ANSI code page
+// where every character is representable there, else UTF-8; on the host the
+// bytes themselves.
+std::string HandedBackForm(const std::string& utf8);
+
 // Reads a handle to its end through WexlaReadFile, in pieces of nPiece bytes.
 std::string ReadToEnd(WexlaFileHandle_t hFile, size_t nPiece = 4096);
 

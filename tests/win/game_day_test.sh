@@ -9,9 +9,11 @@ set -euo pipefail
 tree="$1" work="$2"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$work.out"
+mkdir -p "$(dirname "$work")"
 "$root/demo/game_day.sh" "$tree" "$work" >"$out" 2>"$work.err" || { cat "$work.err"; exit 1; }
 game="$(printf 'Z:%s' "$(cd "$work/game" && pwd)" | tr / '\\')"
-lower="z:${game#Z:}"
+# Trace lines name archives in lower case (ASCII letters only).
+lower="$(printf '%s' "$game" | LC_ALL=C tr 'A-Z' 'a-z')"
 report="$(sed -e 's/\r$//' -e "s|${game//\\/\\\\}|<game>|g" -e "s|${lower//\\/\\\\}|<game>|g" "$out")"
 missing=0
 while IFS= read -r line; do

@@ -1,7 +1,7 @@
 // Opening an archive for the tool's commands.
 #include "tools/qar/qar_tool.h"
 
-#include <sys/stat.h>
+#include "core/platform.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,8 +21,8 @@ namespace
 {
 bool IsRegularFile(const std::string& path)
 {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    PlatFileStatus status;
+    return Plat_GetFileStatus(path.c_str(), &status) && status.eType == PLAT_PATH_FILE;
 }
 
 // The base path the store needs: chunk files are named after it.

@@ -1,5 +1,6 @@
 // qar: packs, lists, extracts and checks packed archives.
 #include "core/dbg.h"
+#include "core/platform.h"
 #include "tools/qar/qar_tool.h"
 
 #include <cstdio>
@@ -46,18 +47,22 @@ SpewRetval_t ToolSpewOutput(SpewType_t eType, const char* pszText)
 int main(int argc, char** argv)
 {
     SpewOutputFunc(ToolSpewOutput);
-    if (argc < 2)
+    // Names are UTF-8 throughout: the arguments (read in UTF-16 on Windows),
+    // the archive's paths and every line printed.
+    const std::vector<std::string> arguments = Plat_GetUtf8Arguments(argc, argv);
+    Plat_SetConsoleOutputUtf8();
+    if (arguments.size() < 2)
     {
         fputs(kUsage, stderr);
         return QAR_EXIT_USAGE;
     }
-    const std::string command = argv[1];
+    const std::string& command = arguments[1];
     if (command == "--help" || command == "-h" || command == "help")
     {
         fputs(kUsage, stdout);
         return QAR_EXIT_OK;
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    const std::vector<std::string> args(arguments.begin() + 2, arguments.end());
     for (const std::string& arg : args)
     {
         if (arg == "--help" || arg == "-h")

@@ -112,7 +112,7 @@ int QarCommandPack(const std::vector<std::string>& args)
         return QAR_EXIT_USAGE;
     }
     namespace fs = std::filesystem;
-    const fs::path source(positional[0]);
+    const fs::path source = fs::u8path(positional[0]);
     std::error_code ec;
     if (!fs::is_directory(source, ec))
     {
@@ -128,11 +128,11 @@ int QarCommandPack(const std::vector<std::string>& args)
         if (!it->is_regular_file(ec))
             continue;
         const int64_t nSize = static_cast<int64_t>(it->file_size(ec));
-        const std::string relative = fs::relative(it->path(), source, ec).generic_string();
+        const std::string relative = fs::relative(it->path(), source, ec).generic_u8string();
         std::string error;
-        if (ec || !packer.AddDiskFile(relative, it->path().string(), nSize, &error))
+        if (ec || !packer.AddDiskFile(relative, it->path().u8string(), nSize, &error))
         {
-            QarToolError("%s", ec ? (it->path().string() + ": " + ec.message()).c_str() : error.c_str());
+            QarToolError("%s", ec ? (it->path().u8string() + ": " + ec.message()).c_str() : error.c_str());
             return QAR_EXIT_FAILURE;
         }
         nBytes += nSize;
@@ -143,7 +143,7 @@ int QarCommandPack(const std::vector<std::string>& args)
         return QAR_EXIT_FAILURE;
     }
 
-    const fs::path parent = fs::path(positional[1]).parent_path();
+    const fs::path parent = fs::u8path(positional[1]).parent_path();
     if (!parent.empty())
         fs::create_directories(parent, ec);
 

@@ -4,8 +4,6 @@
 #include "qarlib/qarformat.h"
 #include "tools/qar/qar_tool.h"
 
-#include <sys/stat.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -61,20 +59,21 @@ bool IsSafeRelativePath(const std::string& path)
 int CheckDirectoryFile(const std::string& base)
 {
     std::string name = base + "_dir.qar";
-    struct stat st;
-    if (stat(name.c_str(), &st) != 0)
+    PlatFileStatus status;
+    if (!Plat_GetFileStatus(name.c_str(), &status))
         name = base;
-    FILE* pFile = fopen(name.c_str(), "rb");
-    if (!pFile || stat(name.c_str(), &st) != 0)
+    FILE* pFile = Plat_OpenStdioFile(name.c_str(), "rb");
+    if (!pFile || !Plat_GetFileStatus(name.c_str(), &status))
     {
         if (pFile)
             fclose(pFile);
         return 0;
     }
+    const int64_t nFileSize = static_cast<int64_t>(status.nSize);
     unsigned char header[QAR_HEADER_SIZE_V2];
     const size_t nRead = fread(header, 1, sizeof(header), pFile);
     fclose(pFile);
-    const QarDirectoryHeader info = QarParseDirectoryHeader(header, nRead, st.st_size);
+    const QarDirectoryHeader info = QarParseDirectoryHeader(header, nRead, nFileSize);
     if (info.eForm != QarDirectoryHeader::FORM_V2)
         return 0;
     int nProblems = 0;
@@ -87,10 +86,10 @@ int CheckDirectoryFile(const std::string& base)
     const int64_t nDeclared = static_cast<int64_t>(QAR_HEADER_SIZE_V2) + info.nTreeSize +
                               info.nInDirectoryDataSize + info.nArchiveChecksumSize +
                               info.nOtherChecksumSize + info.nSignatureSize;
-    if (nDeclared != static_cast<int64_t>(st.st_size))
+    if (nDeclared != nFileSize)
     {
         QarToolError("%s: header sections add up to %" PRId64 " bytes, the file has %" PRId64, name.c_str(),
-                     nDeclared, static_cast<int64_t>(st.st_size));
+                     nDeclared, nFileSize);
         ++nProblems;
     }
     return nProblems;
@@ -107,6 +106,13 @@ int OpenCommandArchive(const std::vector<std::string>& args, size_t nArgs, const
     }
     *pStore = QarOpenArchive(args[0]);
     return *pStore ? -1 : QAR_EXIT_FAILURE;
+}
+
+// A path of the tree as printed and as written to disk: UTF-8 (the names of an
+// archive made with code-page names read in the ANSI code page on Windows).
+std::string DisplayName(const std::string& path)
+{
+    return Plat_GameTextToUtf8(path.c_str());
 }
 
 // Every path the tree lists, sorted, with its lookup result (invalid when the
@@ -133,7 +139,7 @@ int QarCommandList(const std::vector<std::string>& args)
         return nExit;
     for (const auto& file : ListedFiles(*store))
     {
-        const std::string& path = file.first;
+        const std::string path = DisplayName(file.first);
         const CPackedFileHandle& h = file.second;
         if (!h.IsValid())
         {
@@ -151,7 +157,11 @@ int QarCommandCat(const std::vector<std::string>& args)
     const int nExit = OpenCommandArchive(args, 2, "qar cat ARCHIVE PATH", &store);
     if (nExit >= 0)
         return nExit;
-    const CPackedFileHandle h = store->OpenFile(args[1].c_str());
+    CPackedFileHandle h = store->OpenFile(args[1].c_str());
+    // An archive made with code-page names holds the name in that form.
+    const std::string codePageName = Plat_Utf8ToGameText(args[1].c_str());
+    if (!h.IsValid() && codePageName != args[1])
+        h = store->OpenFile(codePageName.c_str());
     if (!h.IsValid())
     {
         QarToolError("%s: no file %s in the archive", args[0].c_str(), args[1].c_str());
@@ -174,11 +184,11 @@ int QarCommandExtract(const std::vector<std::string>& args)
     if (nExit >= 0)
         return nExit;
     namespace fs = std::filesystem;
-    const fs::path outDir(args[1]);
+    const fs::path outDir = fs::u8path(args[1]);
     int nFailed = 0;
     for (const auto& file : ListedFiles(*store))
     {
-        const std::string& path = file.first;
+        const std::string path = DisplayName(file.first);
         const CPackedFileHandle& h = file.second;
         if (!IsSafeRelativePath(path))
         {
@@ -192,13 +202,13 @@ int QarCommandExtract(const std::vector<std::string>& args)
             ++nFailed;
             continue;
         }
-        const fs::path target = outDir / path;
+        const fs::path target = outDir / fs::u8path(path);
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
-        FILE* pOut = fopen(target.string().c_str(), "wb");
+        FILE* pOut = Plat_OpenStdioFile(target.u8string().c_str(), "wb");
         if (!pOut)
         {
-            QarToolError("cannot create %s", target.string().c_str());
+            QarToolError("cannot create %s", target.u8string().c_str());
             ++nFailed;
             continue;
         }
@@ -209,7 +219,7 @@ int QarCommandExtract(const std::vector<std::string>& args)
             bOk = false;
         if (!bOk)
         {
-            QarToolError("could not write %s completely", target.string().c_str());
+            QarToolError("could not write %s completely", target.u8string().c_str());
             ++nFailed;
         }
     }
