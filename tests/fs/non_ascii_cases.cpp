@@ -216,8 +216,10 @@ TEST_F(NonAsciiTest, MountListEntriesInAFolderOutsideAscii)
     }
 }
 
+#if defined(_WIN32)
 // An archive made elsewhere with names in the ANSI code page: the bytes as
 // the game gives them are looked up when their UTF-8 form finds nothing.
+// (Windows only: elsewhere a game's bytes are the name.)
 TEST_F(NonAsciiTest, ArchivesWithCodePageNamesAnswerTheBytesAsGiven)
 {
     FileList files;
@@ -244,6 +246,7 @@ TEST_F(NonAsciiTest, ArchivesWithCodePageNamesAnswerTheBytesAsGiven)
     for (const Entry& entry : entries)
         EXPECT_EQ("old ", ReadWhole(Rel("old/") + entry.name).substr(0, 4)) << entry.name;
 }
+#endif
 
 // A game whose working directory is outside ASCII: absolute paths under it
 // are still found in the archives (the working directory is stripped from
