@@ -114,8 +114,8 @@ uint64_t Plat_MillisecondsNow()
 PlatFile Plat_OpenFileForReading(const char* pszName)
 {
     // The sharing of the C runtime's fopen "rb".
-    HANDLE h = CreateFileW(Plat_Utf8ToWide(pszName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(Plat_Utf8ToWide(pszName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return h == INVALID_HANDLE_VALUE ? PLAT_INVALID_FILE : reinterpret_cast<PlatFile>(h);
 }
 
@@ -394,7 +394,8 @@ struct PlatFindState
 
 namespace
 {
-// The C runtime's search result, from the wide search: the name in UTF-8.
+// One entry of a wide search, as the C runtime's search reports it, with the
+// name in UTF-8.
 void CopyFindData(const WIN32_FIND_DATAW& found, PlatFindData* pData)
 {
     memset(pData, 0, sizeof(*pData));

@@ -13,6 +13,9 @@
 #include "wrapper/launch_command.h"
 #include "wrapper/user_identity.h"
 
+#include <cstring>
+#include <string>
+
 WEXLA_API int WexlaGetAppIds(uint32_t* pAppIds, uint32_t nCapacity, TWexlaError* pError)
 {
     ClearWexlaError(pError);
@@ -42,15 +45,28 @@ WEXLA_API int WexlaGetAppStats(TWexlaAppStatsRecord* pStats, TWexlaError* pError
 }
 
 // Asks the client for an application's install folder. Before start-up the
-// folder is empty (when there is room for the terminator).
+// folder is empty (when there is room for the terminator). The client answers
+// in UTF-8; the game gets the folder in the form its own file calls take
+// (Plat_Utf8ToGameText: the ANSI code page where every character is
+// representable there), which is never longer; a folder the client cut to
+// the buffer is left as the client wrote it.
 static void QueryInstallFolder(uint32_t uAppId, char* pszFolder, uint32_t nCapacity)
 {
     if (!pszFolder || nCapacity == 0)
         return;
-    if (IWexlaApps* pApps = g_ClientBinding.pApps)
-        pApps->QueryAppFolder(uAppId, pszFolder, nCapacity);
-    else
+    IWexlaApps* pApps = g_ClientBinding.pApps;
+    if (!pApps)
+    {
         pszFolder[0] = '\0';
+        return;
+    }
+    pApps->QueryAppFolder(uAppId, pszFolder, nCapacity);
+    const size_t nLength = strnlen(pszFolder, nCapacity);
+    if (nLength == nCapacity)
+        return; // not terminated: nothing to convert safely
+    const std::string gameForm = Plat_Utf8ToGameText(pszFolder);
+    if (gameForm.size() <= nLength)
+        memcpy(pszFolder, gameForm.c_str(), gameForm.size() + 1);
 }
 
 // Before start-up the record is still filled from the table, with an empty

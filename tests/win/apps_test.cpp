@@ -313,6 +313,38 @@ TEST_F(AppsBound, EnumerationAsksTheClientForFolderAndDepots)
     EXPECT_TRUE(WasCalled("CollectAppDepots(8600,32)"));
 }
 
+// The client's UTF-8 folder reaches the game in the form its own file calls
+// take: the ANSI code page where every character is representable there.
+TEST_F(AppsBound, FoldersOutsideAsciiReachTheGameInItsOwnCodePage)
+{
+    const struct
+    {
+        const char* pszUtf8;
+        const wchar_t* pwszFolder;
+    } cases[] = {
+        {"C:\\Spiele\\Gr\xc3\xb6\xc3\x9f" "e", L"C:\\Spiele\\Gr\u00f6\u00dfe"},
+        {"C:\\\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", L"C:\\\u65e5\u672c\u8a9e"},
+    };
+    for (const auto& c : cases)
+    {
+        Client().StandinClient_SetAppFolder(8600, c.pszUtf8);
+        char szAnsi[64] = {};
+        BOOL bSubstituted = FALSE;
+        const bool bAnsi = GetACP() != CP_UTF8 &&
+                           WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, c.pwszFolder, -1, szAnsi, sizeof(szAnsi),
+                                               nullptr, &bSubstituted) > 0 &&
+                           !bSubstituted;
+        AppRecordBuffers app;
+        TWexlaError record = DirtyRecord();
+        EXPECT_EQ(1, m_api.pfnWexlaEnumerateApp(8600, &app.record, &record));
+        EXPECT_STREQ(bAnsi ? szAnsi : c.pszUtf8, app.szFolder) << c.pszUtf8;
+        TWexlaDependencyRecord dependency;
+        SetDepots(8600, {8601});
+        EXPECT_EQ(1, m_api.pfnWexlaEnumerateAppDependency(8600, 0, &dependency, &record));
+        EXPECT_STREQ(bAnsi ? szAnsi : c.pszUtf8, dependency.szFolder) << c.pszUtf8;
+    }
+}
+
 TEST_F(AppsBound, DependenciesByIndexUpToTheDepotCount)
 {
     Client().StandinClient_SetAppFolder(8600, "C:\\Games\\Tork");

@@ -143,6 +143,26 @@ TEST(PlatformText, FileCallsTakeUtf8PathsOutsideAscii)
     EXPECT_EQ((std::set<std::string>{kGrosseUtf8, Plat_WideToUtf8(kAero)}), names);
 }
 
+// The long-path form ("\\?\") is made from the same UTF-8 reading.
+TEST(PlatformText, LongPathsOutsideAscii)
+{
+    ScratchFolder scratch;
+    std::wstring wide = scratch.Wide();
+    for (int i = 0; i < 16; ++i)
+        wide += std::wstring(L"\\") + kGrosse + L"_" + kNihongo + L"_folder_" + std::to_wstring(i);
+    wide += std::wstring(L"\\") + kAero + L".bin";
+    ASSERT_GT(wide.size(), 300u);
+    const std::string file = Plat_WideToUtf8(wide.c_str());
+    EXPECT_EQ(L"\\\\?\\" + wide, Plat_WidePathForFileCalls(file.c_str()));
+
+    CFileWriter writer;
+    ASSERT_TRUE(writer.Open(file.c_str()));
+    ASSERT_TRUE(writer.Write("long", 4));
+    ASSERT_TRUE(writer.Close());
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((L"\\\\?\\" + wide).c_str()));
+    EXPECT_TRUE(Plat_PathExists(file.c_str()));
+}
+
 TEST(PlatformText, TheWorkingDirectoryIsReadInUtf8)
 {
     ScratchFolder scratch;
