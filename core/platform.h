@@ -49,6 +49,13 @@ std::vector<std::string> Plat_GetUtf8Arguments(int argc, char** argv);
 // arrive as written). Nothing to do elsewhere.
 void Plat_SetConsoleOutputUtf8();
 
+// Writes UTF-8 text to a standard stream (stdout, stderr): to a Windows
+// console as characters (WriteConsoleW, after flushing the stream), so that
+// it reads right whatever the console's code page and whatever the C runtime
+// makes of bytes written to a console; anywhere else as the bytes
+// themselves. False when the write failed.
+bool Plat_WriteUtf8Text(FILE* pStream, const char* pszUtf8);
+
 // Text to the debugger output stream (OutputDebugStringA on Windows).
 void Plat_OutputDebugString(const char* pszText);
 

@@ -155,6 +155,11 @@ void Plat_SetConsoleOutputUtf8()
 {
 }
 
+bool Plat_WriteUtf8Text(FILE* pStream, const char* pszUtf8)
+{
+    return pStream && pszUtf8 && fputs(pszUtf8, pStream) >= 0;
+}
+
 bool Plat_GetCurrentDirectory(char* pszOut, size_t nOutSize)
 {
     if (!pszOut || nOutSize == 0)

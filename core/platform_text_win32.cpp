@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <io.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -74,11 +76,15 @@ void RestoreConsoleCodePage()
         SetConsoleOutputCP(g_consoleCodePage.nOriginal);
 }
 
-bool IsConsole(DWORD nStdHandle)
+bool IsConsoleHandle(HANDLE h)
 {
     DWORD nMode = 0;
-    const HANDLE h = GetStdHandle(nStdHandle);
     return h && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR && GetConsoleMode(h, &nMode);
+}
+
+bool IsConsole(DWORD nStdHandle)
+{
+    return IsConsoleHandle(GetStdHandle(nStdHandle));
 }
 } // namespace
 
@@ -165,4 +171,17 @@ void Plat_SetConsoleOutputUtf8()
     // The console outlives the program: give it its code page back.
     g_consoleCodePage.nOriginal = nOriginal;
     atexit(RestoreConsoleCodePage);
+}
+
+bool Plat_WriteUtf8Text(FILE* pStream, const char* pszUtf8)
+{
+    if (!pStream || !pszUtf8)
+        return false;
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(pStream)));
+    if (!IsConsoleHandle(h))
+        return fputs(pszUtf8, pStream) >= 0;
+    fflush(pStream);
+    const std::wstring wide = Plat_Utf8ToWide(pszUtf8);
+    DWORD nWritten = 0;
+    return wide.empty() || WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &nWritten, nullptr);
 }

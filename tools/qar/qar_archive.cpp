@@ -1,20 +1,51 @@
-// Opening an archive for the tool's commands.
+// The tool's shared helpers: its output lines and opening an archive.
 #include "tools/qar/qar_tool.h"
 
 #include "core/platform.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <strings.h>
+
+namespace
+{
+// Formats UTF-8 text (between a prefix and a suffix) and writes it to a
+// standard stream, so that names outside ASCII read right on a console.
+void WriteFormatted(FILE* pStream, const char* pszPrefix, const char* pszSuffix, const char* pszFormat,
+                    va_list args)
+{
+    va_list measure;
+    va_copy(measure, args);
+    const int nLength = vsnprintf(nullptr, 0, pszFormat, measure);
+    va_end(measure);
+    std::string text = pszPrefix;
+    if (nLength > 0)
+    {
+        const size_t nStart = text.size();
+        text.resize(nStart + static_cast<size_t>(nLength) + 1);
+        vsnprintf(&text[nStart], static_cast<size_t>(nLength) + 1, pszFormat, args);
+        text.resize(nStart + static_cast<size_t>(nLength));
+    }
+    text += pszSuffix;
+    Plat_WriteUtf8Text(pStream, text.c_str());
+}
+} // namespace
 
 void QarToolError(const char* pszFormat, ...)
 {
-    fputs("qar: ", stderr);
     va_list args;
     va_start(args, pszFormat);
-    vfprintf(stderr, pszFormat, args);
+    WriteFormatted(stderr, "qar: ", "\n", pszFormat, args);
     va_end(args);
-    fputc('\n', stderr);
+}
+
+void QarPrint(const char* pszFormat, ...)
+{
+    va_list args;
+    va_start(args, pszFormat);
+    WriteFormatted(stdout, "", "", pszFormat, args);
+    va_end(args);
 }
 
 namespace

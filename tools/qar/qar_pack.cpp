@@ -159,7 +159,7 @@ int QarCommandPack(const std::vector<std::string>& args)
         QarToolError("%s", error.c_str());
         return QAR_EXIT_FAILURE;
     }
-    printf("packed %zu files (%" PRId64 " bytes) into %s_dir.qar\n", packer.FileCount(), nBytes,
+    QarPrint("packed %zu files (%" PRId64 " bytes) into %s_dir.qar\n", packer.FileCount(), nBytes,
            positional[1].c_str());
     return QAR_EXIT_OK;
 }

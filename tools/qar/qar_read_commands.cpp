@@ -143,10 +143,10 @@ int QarCommandList(const std::vector<std::string>& args)
         const CPackedFileHandle& h = file.second;
         if (!h.IsValid())
         {
-            printf("%s\t(not found by lookup)\n", path.c_str());
+            QarPrint("%s\t(not found by lookup)\n", path.c_str());
             continue;
         }
-        printf("%s\t%d\t%u\t%d\t%u\n", path.c_str(), h.nSize, h.nPreloadCount, h.nArchiveIndex, h.nOffset);
+        QarPrint("%s\t%d\t%u\t%d\t%u\n", path.c_str(), h.nSize, h.nPreloadCount, h.nArchiveIndex, h.nOffset);
     }
     return QAR_EXIT_OK;
 }

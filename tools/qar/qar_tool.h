@@ -19,6 +19,14 @@ void QarToolError(const char* pszFormat, ...)
 #endif
     ;
 
+// Text on standard output, formatted like printf; UTF-8 names read right on
+// a console too.
+void QarPrint(const char* pszFormat, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
 // Opens an archive named by its base path or by its directory file
 // ("..._dir.qar"). Null, after an error line, when it is missing or corrupt.
 std::unique_ptr<CPackedStore> QarOpenArchive(const std::string& name);
