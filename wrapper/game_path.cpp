@@ -21,4 +21,10 @@ CGamePath::CGamePath(const char* pszGiven) : m_pszGiven(pszGiven)
         return;
     m_utf8 = Plat_GameTextToUtf8(pszGiven);
     m_bConverted = strcmp(m_utf8.c_str(), pszGiven) != 0;
+    m_bSpeaksUtf8 = !m_bConverted;
+}
+
+std::string NameForGame(const char* pszUtf8Name, bool bGameSpeaksUtf8)
+{
+    return bGameSpeaksUtf8 ? std::string(pszUtf8Name) : Plat_Utf8ToGameText(pszUtf8Name);
 }

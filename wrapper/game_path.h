@@ -4,7 +4,8 @@
 // else in the ANSI code page; pure ASCII is both and is never copied).
 // Archive lookups try the UTF-8 form first and then, when they differ, the
 // bytes as given, so archives made elsewhere with code-page names still
-// answer.
+// answer. Names go back to the game in a form it composes with its own text
+// and hands in again (NameForGame).
 #pragma once
 
 #include "wrapper/wexla2wrapper_stdio.h"
@@ -23,6 +24,8 @@ public:
     const char* Utf8() const { return m_bConverted ? m_utf8.c_str() : m_pszGiven; }
     // The bytes as the game gave them.
     const char* Given() const { return m_pszGiven; }
+    // True when the game's text is UTF-8 beyond ASCII: the game speaks UTF-8.
+    bool SpeaksUtf8() const { return m_bSpeaksUtf8; }
 
     // Calls fnLookup with the archive-relative form (NormalizeArchivePath) of
     // the UTF-8 path, then, when the given bytes differ, with theirs; stops
@@ -44,4 +47,11 @@ private:
     const char* m_pszGiven;
     std::string m_utf8;
     bool m_bConverted = false;
+    bool m_bSpeaksUtf8 = false;
 };
+
+// A UTF-8 name (a search result, a status name) as handed back to a game: in
+// UTF-8 when the game's request showed it speaks UTF-8, so that it composes
+// with the game's own text; otherwise the ANSI code page where every
+// character is representable there, else UTF-8 (Plat_Utf8ToGameText).
+std::string NameForGame(const char* pszUtf8Name, bool bGameSpeaksUtf8);

@@ -38,6 +38,7 @@ struct FindRecord
     std::vector<std::string> files;
     int32_t nDirectoryCursor = 0; // next unread element of each list
     int32_t nFileCursor = 0;
+    bool bUtf8Game = false; // the pattern showed the game speaks UTF-8 (NameForGame)
 };
 
 // Open searches by find handle, and the counter that names the next search.
@@ -63,12 +64,12 @@ const char* TraceText(const char* pszText)
     return pszText ? pszText : "";
 }
 
-// The name in the form the game hands in again (Plat_Utf8ToGameText), as a
-// bounded copy with zero fill: a name of 255 bytes or more fills the field
-// without a terminator, and the padding byte after it ends it.
-void SetEntryName(TWexlaEntryInfo* pInfo, const char* pszUtf8Name)
+// The name in the form the game hands in again (NameForGame), as a bounded
+// copy with zero fill: a name of 255 bytes or more fills the field without a
+// terminator, and the padding byte after it ends it.
+void SetEntryName(TWexlaEntryInfo* pInfo, const char* pszUtf8Name, bool bUtf8Game)
 {
-    const std::string name = Plat_Utf8ToGameText(pszUtf8Name);
+    const std::string name = NameForGame(pszUtf8Name, bUtf8Game);
     const size_t nCopy = name.size() < sizeof(pInfo->name) ? name.size() : sizeof(pInfo->name);
     memcpy(pInfo->name, name.data(), nCopy);
     memset(pInfo->name + nCopy, 0, sizeof(pInfo->name) - nCopy);
@@ -89,28 +90,28 @@ int32_t TimeField(int64_t nSeconds)
     return nSeconds > INT32_MAX ? INT32_MAX : static_cast<int32_t>(nSeconds);
 }
 
-void FillFromDiskEntry(TWexlaEntryInfo* pInfo, const PlatFindData& data)
+void FillFromDiskEntry(TWexlaEntryInfo* pInfo, const PlatFindData& data, bool bUtf8Game)
 {
     if (!pInfo)
         return;
     pInfo->isDirectory = (data.nAttributes & PLAT_ATTRIBUTE_DIRECTORY) ? 1 : 0;
     pInfo->size = SizeField(data.nSize);
     pInfo->onDisk = 1;
-    SetEntryName(pInfo, data.szName);
+    SetEntryName(pInfo, data.szName, bUtf8Game);
     pInfo->accessTime = TimeField(data.nAccessTime);
     pInfo->modifyTime = TimeField(data.nWriteTime);
     pInfo->createTime = TimeField(data.nCreateTime);
 }
 
 // pszPath: the UTF-8 path; the entry is named by its last component.
-void FillFromDiskStatus(TWexlaEntryInfo* pInfo, const PlatFileStatus& status, const char* pszPath)
+void FillFromDiskStatus(TWexlaEntryInfo* pInfo, const PlatFileStatus& status, const char* pszPath, bool bUtf8Game)
 {
     if (!pInfo)
         return;
     pInfo->isDirectory = status.eType == PLAT_PATH_DIRECTORY ? 1 : 0;
     pInfo->size = SizeField(static_cast<int64_t>(status.nSize));
     pInfo->onDisk = 1;
-    SetEntryName(pInfo, V_LastComponent(pszPath));
+    SetEntryName(pInfo, V_LastComponent(pszPath), bUtf8Game);
     pInfo->accessTime = TimeField(status.nAccessTime);
     pInfo->modifyTime = TimeField(status.nWriteTime);
     pInfo->createTime = TimeField(status.nCreateTime);
@@ -118,14 +119,14 @@ void FillFromDiskStatus(TWexlaEntryInfo* pInfo, const PlatFileStatus& status, co
 
 // pszText: an archive path or name (UTF-8, or the bytes an archive made with
 // code-page names holds); the entry is named by its last component.
-void FillFromArchive(TWexlaEntryInfo* pInfo, const char* pszText, bool bDirectory, uint32_t nSize)
+void FillFromArchive(TWexlaEntryInfo* pInfo, const char* pszText, bool bDirectory, uint32_t nSize, bool bUtf8Game)
 {
     if (!pInfo)
         return;
     pInfo->isDirectory = bDirectory ? 1 : 0;
     pInfo->size = nSize;
     pInfo->onDisk = 0;
-    SetEntryName(pInfo, V_LastComponent(pszText));
+    SetEntryName(pInfo, V_LastComponent(pszText), bUtf8Game);
     pInfo->accessTime = ARCHIVE_ENTRY_TIME;
     pInfo->modifyTime = ARCHIVE_ENTRY_TIME;
     pInfo->createTime = ARCHIVE_ENTRY_TIME;
@@ -138,12 +139,12 @@ bool DeliverArchiveEntry(FindRecord& record, TWexlaEntryInfo* pInfo)
 {
     if (static_cast<size_t>(record.nDirectoryCursor) < record.directories.size())
     {
-        FillFromArchive(pInfo, record.directories[record.nDirectoryCursor++].c_str(), true, 0);
+        FillFromArchive(pInfo, record.directories[record.nDirectoryCursor++].c_str(), true, 0, record.bUtf8Game);
         return true;
     }
     if (static_cast<size_t>(record.nFileCursor) < record.files.size())
     {
-        FillFromArchive(pInfo, record.files[record.nFileCursor++].c_str(), false, 1);
+        FillFromArchive(pInfo, record.files[record.nFileCursor++].c_str(), false, 1, record.bUtf8Game);
         return true;
     }
     return false;
@@ -166,10 +167,11 @@ WexlaFindHandle_t StartSearch(const char* pszPattern, uint32_t eFilter, TWexlaEn
 {
     const CGamePath pattern(pszPattern);
     FindRecord record;
+    record.bUtf8Game = pattern.SpeaksUtf8();
     PlatFindData data;
     record.pDiskSearch.reset(Plat_FindFirst(pattern.Utf8(), &data));
     if (record.pDiskSearch)
-        FillFromDiskEntry(pInfo, data);
+        FillFromDiskEntry(pInfo, data, record.bUtf8Game);
     if (eFilter != 0)
     {
         pattern.ForEachArchiveForm([&record](const char* pszForm) {
@@ -189,14 +191,14 @@ WexlaFindHandle_t StartSearch(const char* pszPattern, uint32_t eFilter, TWexlaEn
 
 // The status of one archive-relative path in the archives: a file in any of
 // them, else a directory; false when none has it.
-bool StatInArchives(const char* pszPath, TWexlaEntryInfo* pInfo)
+bool StatInArchives(const char* pszPath, TWexlaEntryInfo* pInfo, bool bUtf8Game)
 {
     for (CPackedStore* pStore : g_FileSystem.mounts)
     {
         const CPackedFileHandle found = pStore->OpenFile(pszPath);
         if (found.nArchiveIndex != -1)
         {
-            FillFromArchive(pInfo, pszPath, false, SizeField(found.nSize));
+            FillFromArchive(pInfo, pszPath, false, SizeField(found.nSize), bUtf8Game);
             return true;
         }
     }
@@ -207,7 +209,7 @@ bool StatInArchives(const char* pszPath, TWexlaEntryInfo* pInfo)
         {
             if (pStore->DirectoryExists(pszPath))
             {
-                FillFromArchive(pInfo, pszPath, true, 0);
+                FillFromArchive(pInfo, pszPath, true, 0, bUtf8Game);
                 return true;
             }
         }
@@ -219,7 +221,9 @@ bool StatInArchives(const char* pszPath, TWexlaEntryInfo* pInfo)
 int StatPath(const char* pszGivenPath, TWexlaEntryInfo* pInfo, TWexlaError* pError)
 {
     const CGamePath path(pszGivenPath);
-    if (path.ForEachArchiveForm([pInfo](const char* pszForm) { return StatInArchives(pszForm, pInfo); }))
+    const bool bUtf8Game = path.SpeaksUtf8();
+    if (path.ForEachArchiveForm(
+            [pInfo, bUtf8Game](const char* pszForm) { return StatInArchives(pszForm, pInfo, bUtf8Game); }))
         return 0;
     const char* pszPath = path.Utf8();
     PlatFileStatus status;
@@ -232,7 +236,7 @@ int StatPath(const char* pszGivenPath, TWexlaEntryInfo* pInfo, TWexlaError* pErr
         SetWexlaErrorKind(pError, eWexlaErrorNotFound);
         return 0;
     }
-    FillFromDiskStatus(pInfo, status, pszPath);
+    FillFromDiskStatus(pInfo, status, pszPath, bUtf8Game);
     return 0;
 }
 
@@ -319,7 +323,7 @@ WEXLA_API int WexlaFindNext(WexlaFindHandle_t hFind, TWexlaEntryInfo* pInfo, TWe
             PlatFindData data;
             if (Plat_FindNext(record.pDiskSearch.get(), &data))
             {
-                FillFromDiskEntry(pInfo, data);
+                FillFromDiskEntry(pInfo, data, record.bUtf8Game);
                 nResult = 0;
             }
             else

@@ -29,6 +29,22 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
+bool HasNonAscii(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+// The form a name comes back in for a request in the given form: UTF-8 when
+// the request was UTF-8 beyond ASCII (the game speaks UTF-8), else the form
+// names are handed back in by default.
+std::string NameBack(const std::pair<std::string, std::string>& request, const std::string& utf8Name)
+{
+    return request.first == "UTF-8" && HasNonAscii(request.second) ? utf8Name : HandedBackForm(utf8Name);
+}
+
 struct Entry
 {
     std::string name;
@@ -127,7 +143,7 @@ TEST_F(NonAsciiTest, ArchivedFilesOpenStatAndCopyInEveryForm)
                 ASSERT_EQ(0, Fs().WexlaStat(form.second.c_str(), &info, &error));
                 EXPECT_EQ(0, info.onDisk);
                 EXPECT_EQ(content.size(), info.size);
-                EXPECT_EQ(HandedBackForm(std::string(pszName) + ".txt"), info.name);
+                EXPECT_EQ(NameBack(form, std::string(pszName) + ".txt"), info.name);
 
                 // A copy on disk, folders created on the way, under the
                 // Unicode names; then plain opens find the disk file.
@@ -144,7 +160,7 @@ TEST_F(NonAsciiTest, ArchivedFilesOpenStatAndCopyInEveryForm)
             TWexlaError error;
             ASSERT_EQ(0, Fs().WexlaStat(form.second.c_str(), &info, &error));
             EXPECT_EQ(1, info.isDirectory);
-            EXPECT_EQ(HandedBackForm(pszName), info.name);
+            EXPECT_EQ(NameBack(form, pszName), info.name);
         }
     }
 }
@@ -192,6 +208,43 @@ TEST_F(NonAsciiTest, SearchResultsHandedBackOpenTheSameFile)
             if (!entry.isDirectory)
                 EXPECT_EQ(entry.onDisk ? "disk " : "archive ", ReadWhole(path).substr(0, entry.onDisk ? 5 : 8));
         }
+    }
+}
+
+// Searching a folder named outside ASCII: the names come back in the form of
+// the game's own pattern, so the game composes them with its folder's name
+// and reaches the files.
+TEST_F(NonAsciiTest, SearchesInAFolderOutsideAsciiComposeWithTheGamesText)
+{
+    const std::string folder = kNames[0];
+    FileList files;
+    std::vector<std::string> utf8Names;
+    for (const char* pszName : {kNames[0], kNames[1]})
+    {
+        WriteFile(ScratchPath(Rel(folder + "/" + pszName + "-disk.txt")), "disk");
+        files.emplace_back(Rel(folder + "/" + pszName + ".txt"), "archive");
+        utf8Names.push_back(std::string(pszName) + "-disk.txt");
+        utf8Names.push_back(LowerAscii(std::string(pszName) + ".txt"));
+    }
+    MountOnly({Pack(Rel("pak"), files)});
+
+    const auto folderForms = GameForms(Rel(folder));
+    for (const auto& folderForm : folderForms)
+    {
+        SCOPED_TRACE(folderForm.first);
+        const std::pair<std::string, std::string> pattern(folderForm.first, folderForm.second + "/*");
+        std::vector<std::string> expected;
+        for (const std::string& name : utf8Names)
+            expected.push_back(NameBack(pattern, name));
+        std::vector<std::string> names;
+        for (const Entry& entry : Search(pattern.second))
+        {
+            names.push_back(entry.name);
+            EXPECT_EQ(entry.onDisk ? "disk" : "archive", ReadWhole(folderForm.second + "/" + entry.name)) << entry.name;
+        }
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, names);
     }
 }
 
