@@ -165,3 +165,14 @@ void Log_SetFilePathForTesting(const char* pszPath)
     state.OpenFile(pszPath);
     state.bFileDecided = pszPath != nullptr;
 }
+
+void Log_ReadEnvironmentForTesting()
+{
+    LogState& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.nLevel = LOG_LEVEL_NONE;
+    state.szBadLevel[0] = '\0';
+    state.ReadLevel();
+    state.OpenFile(nullptr);
+    state.bFileDecided = false;
+}

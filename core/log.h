@@ -72,3 +72,6 @@ ELogLevel Log_ParseLevel(const char* pszValue, bool* pbKnown);
 // path (null closes it and lets the next line read WEXLA_LOG_FILE again).
 void Log_SetLevelForTesting(ELogLevel eLevel);
 void Log_SetFilePathForTesting(const char* pszPath);
+// Tests: reads both variables again, as a library loaded into a fresh
+// process does.
+void Log_ReadEnvironmentForTesting();

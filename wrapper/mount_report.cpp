@@ -211,7 +211,10 @@ void ReportMountListParseError(const char* pszFile, const KeyValuesParseError& e
     const std::string file = Absolute(pszFile);
     Log_Printf(LOG_LEVEL_WARN, "%s:%d:%d: the mount list does not parse: expected %s, found %s", file.c_str(),
                error.nLine, error.nColumn, error.expected.c_str(), error.found.c_str());
-    Log_Printf(LOG_LEVEL_ERROR, "nothing is mounted and start-up fails: the mount list %s does not parse", file.c_str());
+    Log_Printf(LOG_LEVEL_ERROR,
+               "nothing is mounted and WexlaStartup (or WexlaMountAppFilesystem) fails: the mount list %s does not "
+               "parse",
+               file.c_str());
 }
 
 void ReportMountListRead(const char* pszFile, KeyValues* pRoot)
@@ -220,7 +223,8 @@ void ReportMountListRead(const char* pszFile, KeyValues* pRoot)
         return;
     const std::string file = Absolute(pszFile);
     Log_Printf(LOG_LEVEL_INFO, "reading the mount list %s", file.c_str());
-    for (KeyValues* pKey = pRoot->FirstChild(); pKey; pKey = pKey->NextPeer())
+    // Without a "mount" section its warning lists the keys instead.
+    for (KeyValues* pKey = pRoot->LookupKey("mount") ? pRoot->FirstChild() : nullptr; pKey; pKey = pKey->NextPeer())
     {
         if (V_CompareNoCaseN(pKey->Name(), "mount", 6) != 0 && V_CompareNoCaseN(pKey->Name(), "spewfileio", 11) != 0)
             Log_Printf(LOG_LEVEL_WARN, "%s: key \"%s\" is not read (the keys read are \"mount\" and \"spewfileio\")",
