@@ -98,6 +98,15 @@ public:
     const char* ResourceName() const { return m_pszResourceName; }
     // Where the text starts (after a byte-order mark): line 1, column 1.
     void SetTextStart(int nOffset) { m_nTextStart = nOffset; }
+    // Where the last token read starts.
+    int TokenStart() const { return m_nTokenStart; }
+    // Places the next error, when it is the first, at an earlier token
+    // instead of the last one read.
+    void PlaceNextErrorAt(int nOffset, const std::string& found)
+    {
+        m_nPlacedOffset = nOffset;
+        m_placedFound = found;
+    }
     const KeyValuesParseError& FirstError() const { return m_firstError; }
     // Line of a read position, for descriptions that point back at a block.
     int LineOf(const CUtlBuffer& buf, int nOffset) const
@@ -139,6 +148,8 @@ private:
     int m_nTokenStart = 0;
     bool m_bTokenRead = false;
     bool m_bTokenQuoted = false;
+    int m_nPlacedOffset = -1; // see PlaceNextErrorAt
+    std::string m_placedFound;
     KeyValuesParseError m_firstError;
 };
 
@@ -234,10 +245,13 @@ void KeyValuesTextParser::ReportError(const CUtlBuffer& buf, const std::string& 
 {
     if (m_nErrors == 0)
     {
-        LineAndColumn(buf.Base(), m_nTextStart, m_nTokenStart, &m_firstError.nLine, &m_firstError.nColumn);
+        const bool bPlaced = m_nPlacedOffset >= 0;
+        LineAndColumn(buf.Base(), m_nTextStart, bPlaced ? m_nPlacedOffset : m_nTokenStart, &m_firstError.nLine,
+                      &m_firstError.nColumn);
         m_firstError.expected = expected;
-        m_firstError.found = DescribeLastToken();
+        m_firstError.found = bPlaced ? m_placedFound : DescribeLastToken();
     }
+    m_nPlacedOffset = -1;
     ++m_nErrors;
     // Only the first error of a parse is shown; later ones are only counted
     // (so hostile input cannot make error reports the bulk of the work).
@@ -295,6 +309,10 @@ bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf, Key
         const Token name = parser.ReadToken(buf, UsesEscapeSequences());
         if (!name || (name.IsEmpty() && !name.bQuoted))
             break;
+        // The token buffer is reused by the next token: keep what an error
+        // report may need of this one.
+        const int nNameStart = parser.TokenStart();
+        const bool bStrayBrace = name.Is('}');
 
         if (V_CompareNoCaseN(name.psz, "#include", 9) == 0)
         {
@@ -333,10 +351,21 @@ bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf, Key
             next = parser.ReadToken(buf, UsesEscapeSequences());
         }
         if (next.Is('{'))
+        {
             pCurrent->RecursiveLoadFromBuffer(buf, parser);
+        }
+        else if (bStrayBrace)
+        {
+            // Read as a key name, a '}' that closes nothing is the mistake.
+            parser.PlaceNextErrorAt(nNameStart, "'}'");
+            parser.ReportError(buf, "a key name: this '}' closes no section (one '}' too many?)",
+                               "LoadFromBuffer: missing {   (current key: '%s')", pCurrent->Name());
+        }
         else
+        {
             parser.ReportError(buf, "'{' after the key " + Quoted(pCurrent->Name()),
                                "LoadFromBuffer: missing {   (current key: '%s')", pCurrent->Name());
+        }
 
         if (bKeep)
         {

@@ -45,11 +45,14 @@ bool IsFolder(const char* pszPath)
 
 // The directory file a store opens for the base path, in the order it tries
 // them (the lower-cased name, the name as spelt, the base path itself); empty
-// when there is none.
+// when there is none. Where letter case does not matter to the file system
+// the name is shown as spelt.
 std::string ExistingDirectoryFile(const char* pszBasePath, const char* pszDirFileName)
 {
     const std::string asSpelt = std::string(pszBasePath) + kDirSuffix;
-    for (const std::string& name : {std::string(pszDirFileName), asSpelt, std::string(pszBasePath)})
+    if (IsFile(pszDirFileName))
+        return IsFile(asSpelt.c_str()) ? asSpelt : pszDirFileName;
+    for (const std::string& name : {asSpelt, std::string(pszBasePath)})
     {
         if (!name.empty() && IsFile(name.c_str()))
             return name;
@@ -91,8 +94,8 @@ std::string WhyNotMounted(const CPackedStore& store, const char* pszBasePath, co
                " characters)";
     const std::string file = ExistingDirectoryFile(pszBasePath, pszDirFileName);
     if (IsFolder(pszBasePath) && file.empty())
-        return base + " is a folder, not an archive: pack its files with \"qar pack " + base + " " + base +
-               "\" and keep this entry, or name an archive's base path";
+        return base + " is a folder, not an archive: \"qar pack " + base + " " + base +
+               "\" packs its files into the archive this entry names";
     if (file.empty())
         return "no such file: neither " + base + kDirSuffix + " nor " + base + " exists";
     const std::string shown = Absolute(file.c_str());
@@ -283,7 +286,7 @@ void ReportArchiveMounted(const CPackedStore& store, const char* pszDirFileName,
         const std::string base = Absolute(pszBasePath);
         Log_Printf(LOG_LEVEL_WARN,
                    "%s names the directory file %s, not the archive's base path: its chunk files are looked for as "
-                   "%s, so its files read as empty; write the base path %s instead",
+                   "%s, so their data cannot be read; write the base path %s instead",
                    OriginOr(pszOrigin), base.c_str(), ChunkNames(store, summary).c_str(),
                    base.substr(0, base.size() - kDirSuffixLength).c_str());
     }

@@ -5,6 +5,8 @@
 // as a game started by a player.
 #include "tests/fs/fs_test_support.h"
 
+#include "core/platform.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -193,8 +195,7 @@ TEST_F(MountReportTest, TheWarningsSayWhatToDoInstead)
     EXPECT_EQ(warnings[0].size() - std::string(" instead").size(), warnings[0].rfind("pak instead") + 3)
         << warnings[0];
     // A folder: packing it gives the entry an archive.
-    EXPECT_NE(std::string::npos, warnings[1].find("is a folder, not an archive: pack its files with \"qar pack "))
-        << warnings[1];
+    EXPECT_NE(std::string::npos, warnings[1].find("is a folder, not an archive: \"qar pack ")) << warnings[1];
 }
 
 TEST_F(MountReportTest, InfoTellsEachArchiveAndTheSearchOrder)
@@ -256,3 +257,44 @@ TEST_F(MountReportTest, AValueThatIsNoLevelIsSaidAndReadAsWarn)
     EXPECT_EQ("wexla: warn: WEXLA_LOG_LEVEL=debug is not a level (none, error, warn, info, trace); using warn", ours[0]);
     EXPECT_EQ(0u, ours[1].find("wexla: warn: ")) << ours[1];
 }
+
+#if !defined(_WIN32)
+// The command line of a Windows child cannot be chosen; the host's can.
+TEST_F(MountReportTest, WarnSaysWhenTheMountListOverridesTheSwitch)
+{
+    const std::string a = Pack(TestInfoName() + "/pak", {{"a.txt", "a"}});
+    const struct
+    {
+        const char* pszSpew; // null: absent
+        const char* pszWarning; // null: none
+    } cases[] = {
+        {nullptr, "call tracing is off although the command line has -debugwexla2wrapper: the mount list's "
+                  "\"spewfileio\" (absent, so false) replaces the switch; add \"spewfileio\" \"1\" to trace"},
+        {"0", "\"spewfileio\" (false) replaces the switch"},
+        {"1", nullptr},
+    };
+    Plat_SetCommandLineForTesting("game.exe -debugwexla2wrapper");
+    Log_SetLevelForTesting(LOG_LEVEL_WARN);
+    for (const auto& c : cases)
+    {
+        TraceCapture capture;
+        Fs().WexlaUnmountAppFilesystem(nullptr);
+        WriteMountList(MountListText({a}, c.pszSpew));
+        EXPECT_EQ(1, Fs().WexlaMountAppFilesystem(nullptr));
+        std::vector<std::string> warnings;
+        for (const std::string& line : capture.Lines())
+            if (line.compare(0, 13, "wexla: warn: ") == 0)
+                warnings.push_back(line);
+        if (!c.pszWarning)
+        {
+            EXPECT_EQ(std::vector<std::string>(), warnings);
+            continue;
+        }
+        ASSERT_EQ(1u, warnings.size()) << testing::PrintToString(capture.Lines());
+        EXPECT_NE(std::string::npos, warnings[0].find(c.pszWarning)) << warnings[0];
+    }
+    Log_SetLevelForTesting(LOG_LEVEL_NONE);
+    Plat_SetCommandLineForTesting(nullptr);
+    Fs().WexlaUnmountAppFilesystem(nullptr);
+}
+#endif

@@ -223,6 +223,8 @@ TEST(KeyValuesParse, TheFirstErrorIsPlacedByLineAndColumnWithWhatWasExpected)
          "\"[$X360]\""},
         {"a { \"\" 1 }", 1, 5, "a key name in \"a\"", "\"\""},
         {"a { } #include", 1, 15, "a file name after #include", "the end of the text"},
+        // One '}' too many: the place is the stray '}', not the end of the text.
+        {"a\n{\n  b 1 }\n}\n", 4, 1, "a key name: this '}' closes no section (one '}' too many?)", "'}'"},
         // A byte-order mark takes no column, CR LF ends a line, a character of
         // several bytes is one column, a comment is skipped.
         {"\xEF\xBB\xBF" "a\r\n{ // \xC3\xBC\n \"\xC3\xBC\" }", 3, 6,
