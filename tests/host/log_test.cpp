@@ -4,11 +4,13 @@
 #include "core/dbg.h"
 #include "core/log.h"
 #include "core/platform.h"
+#include "tests/common/file_lines.h"
 #include "tests/host/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,14 +24,7 @@ std::string TempPath(const char* pszName)
     return testing::TempDir() + "wexla_log_" + std::to_string(getpid()) + "_" + pszName;
 }
 
-std::vector<std::string> FileLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testcommon::FileLines;
 
 // Points the log at a file for one test; afterwards the environment decides
 // again (unset in these tests: no log).
@@ -38,6 +33,27 @@ struct LogTo
     explicit LogTo(const std::string& path) { Log_SetFilePathForTesting(path.c_str()); }
     ~LogTo() { Log_SetFilePathForTesting(nullptr); }
 };
+
+// Runs fn in a child with the log pointed at a fresh file: its standard
+// output and exit code, and the lines the file got.
+struct LoggedRun
+{
+    testsupport::ChildResult child;
+    std::vector<std::string> logged;
+};
+LoggedRun RunLoggingToFile(const char* pszName, const std::function<void()>& fn)
+{
+    const std::string path = TempPath(pszName);
+    remove(path.c_str());
+    LoggedRun run;
+    run.child = testsupport::RunInChild([&] {
+        LogTo log(path);
+        fn();
+    });
+    run.logged = FileLines(path);
+    remove(path.c_str());
+    return run;
+}
 
 // Sets the level for one test; afterwards none, as WEXLA_LOG_LEVEL unset.
 struct LevelFor
@@ -71,10 +87,7 @@ TEST(Log, LegacyDebuggerLinesReachTheStreamAndTheFileAsOneLineEach)
 
 TEST(Log, EachDestinationGetsOnlyItsLines)
 {
-    const std::string path = TempPath("destinations");
-    remove(path.c_str());
-    const testsupport::ChildResult r = testsupport::RunInChild([&] {
-        LogTo log(path);
+    const LoggedRun r = RunLoggingToFile("destinations", [] {
         testsupport::DebugStreamCapture capture;
         Log_Write(LOG_TO_STDOUT | LOG_TO_FILE, "to standard output\n");
         Log_Write(LOG_TO_STDOUT, "standard output only, not the file\n");
@@ -82,42 +95,47 @@ TEST(Log, EachDestinationGetsOnlyItsLines)
         Log_ToDebugger("to the debugger");
         printf("debugger lines: %zu\n", capture.Lines().size());
     });
-    EXPECT_EQ(0, r.nExitCode);
-    EXPECT_EQ("to standard output\nstandard output only, not the file\ndebugger lines: 1\n", r.out);
-    EXPECT_EQ((std::vector<std::string>{"to standard output", "to standard error", "to the debugger"}), FileLines(path));
-    remove(path.c_str());
+    EXPECT_EQ(0, r.child.nExitCode);
+    EXPECT_EQ("to standard output\nstandard output only, not the file\ndebugger lines: 1\n", r.child.out);
+    EXPECT_EQ((std::vector<std::string>{"to standard output", "to standard error", "to the debugger"}), r.logged);
 }
 
 TEST(Log, TheCoreRuntimesStandardOutputLinesReachTheFile)
 {
-    const std::string path = TempPath("spew");
-    remove(path.c_str());
-    const testsupport::ChildResult r = testsupport::RunInChild([&] {
-        LogTo log(path);
+    const LoggedRun r = RunLoggingToFile("spew", [] {
         SpewWarning("qar %s: cannot open data file %s\n", "base", "base_000.qar");
         SpewMessage("Bad expression token: %c", '#');
     });
-    EXPECT_EQ(0, r.nExitCode);
-    EXPECT_EQ("qar base: cannot open data file base_000.qar\nBad expression token: #", r.out)
+    EXPECT_EQ(0, r.child.nExitCode);
+    EXPECT_EQ("qar base: cannot open data file base_000.qar\nBad expression token: #", r.child.out)
         << "standard output keeps the legacy text";
     EXPECT_EQ((std::vector<std::string>{"qar base: cannot open data file base_000.qar", "Bad expression token: #"}),
-              FileLines(path));
-    remove(path.c_str());
+              r.logged);
 }
 
 TEST(Log, AnAssertionReachesTheFileOnce)
 {
-    const std::string path = TempPath("assert");
-    remove(path.c_str());
-    const testsupport::ChildResult r = testsupport::RunInChild([&] {
-        LogTo log(path);
+    const LoggedRun r = RunLoggingToFile("assert", [] {
         setenv("DONT_BREAK_ON_ASSERT", "1", 1);
         ReportAssertion("Assertion Failed: x", false, "c:\\src\\a.cpp", 7, 0);
     });
-    EXPECT_EQ(0, r.nExitCode);
-    EXPECT_EQ("\\src\\a.cpp (7) : Assertion Failed: x\n", r.out);
-    EXPECT_EQ(std::vector<std::string>{"\\src\\a.cpp (7) : Assertion Failed: x"}, FileLines(path));
-    remove(path.c_str());
+    EXPECT_EQ(0, r.child.nExitCode);
+    EXPECT_EQ("\\src\\a.cpp (7) : Assertion Failed: x\n", r.child.out);
+    EXPECT_EQ(std::vector<std::string>{"\\src\\a.cpp (7) : Assertion Failed: x"}, r.logged);
+}
+
+TEST(Log, AnErrorThatEndsTheProcessIsSaidAtErrorLevel)
+{
+    const LoggedRun r = RunLoggingToFile("error", [] {
+        Log_SetLevelForTesting(LOG_LEVEL_ERROR);
+        SpewError("Unknown version %d for qar %s", 3, "base");
+    });
+    EXPECT_EQ(1, r.child.nExitCode);
+    EXPECT_EQ("Unknown version 3 for qar base", r.child.out);
+    EXPECT_EQ((std::vector<std::string>{"Unknown version 3 for qar base",
+                                         "wexla: error: the process ends (exit code 1) after this message: Unknown "
+                                         "version 3 for qar base"}),
+              r.logged);
 }
 
 TEST(Log, LinesFromSeveralThreadsStayWhole)
