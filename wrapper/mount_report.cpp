@@ -9,7 +9,6 @@
 #include "wrapper/client_binding.h"
 #include "wrapper/wexla2wrapper_stdio.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,12 +61,12 @@ std::string ExistingDirectoryFile(const char* pszBasePath, const char* pszDirFil
 
 bool HasArchiveMagic(const std::string& file)
 {
-    unsigned char bytes[4] = {};
-    FILE* pFile = fopen(file.c_str(), "rb");
-    if (!pFile)
+    const PlatFile hFile = Plat_OpenFileForReading(file.c_str());
+    if (hFile == PLAT_INVALID_FILE)
         return false;
-    const bool bRead = fread(bytes, 1, sizeof(bytes), pFile) == sizeof(bytes);
-    fclose(pFile);
+    unsigned char bytes[4] = {};
+    const bool bRead = Plat_ReadFileAt(hFile, 0, bytes, sizeof(bytes)) == sizeof(bytes);
+    Plat_CloseFile(hFile);
     return bRead && QarReadU32(bytes) == QAR_MAGIC;
 }
 
@@ -76,8 +75,8 @@ bool HasArchiveMagic(const std::string& file)
 bool NamesDirectoryFile(const char* pszBasePath)
 {
     const size_t nLength = strlen(pszBasePath);
-    return nLength > kDirSuffixLength &&
-           V_CompareNoCaseN(pszBasePath + nLength - kDirSuffixLength, kDirSuffix, static_cast<int>(kDirSuffixLength)) == 0;
+    return nLength > kDirSuffixLength && V_CompareNoCaseN(pszBasePath + nLength - kDirSuffixLength, kDirSuffix,
+                                                          static_cast<int>(kDirSuffixLength)) == 0;
 }
 
 constexpr const char kNameTheBasePath[] =
@@ -112,7 +111,7 @@ std::string WhyNotMounted(const CPackedStore& store, const char* pszBasePath, co
     }
     if (!HasArchiveMagic(file))
         return shown + " is not an archive directory file; " + kNameTheBasePath;
-    return shown + " is malformed: its directory tree is empty";
+    return shown + " holds no files (its directory tree is empty)";
 }
 
 // Chunk file names of a store whose files use chunks nFirst..nLast.

@@ -254,7 +254,8 @@ TEST_F(MountReportTest, AValueThatIsNoLevelIsSaidAndReadAsWarn)
     const Reported r = MountFresh("\"qars\" { \"mounts\" { } }", "debug");
     const std::vector<std::string> ours = r.Ours();
     ASSERT_EQ(2u, ours.size()) << Lines(r.lines);
-    EXPECT_EQ("wexla: warn: WEXLA_LOG_LEVEL=debug is not a level (none, error, warn, info, trace); using warn", ours[0]);
+    EXPECT_EQ("wexla: warn: WEXLA_LOG_LEVEL=debug is not a level (none, error, warn, info, trace); using warn",
+              ours[0]);
     EXPECT_EQ(0u, ours[1].find("wexla: warn: ")) << ours[1];
 }
 
