@@ -56,7 +56,9 @@ void Plat_SetConsoleOutputUtf8();
 // themselves. False when the write failed.
 bool Plat_WriteUtf8Text(FILE* pStream, const char* pszUtf8);
 
-// Text to the debugger output stream (OutputDebugStringA on Windows).
+// Text to the debugger output stream (OutputDebugStringA on Windows). The
+// rest of the library writes through the logging path (core/log.h), which
+// also copies the text into the log file.
 void Plat_OutputDebugString(const char* pszText);
 
 // True when a debugger is attached to this process.
