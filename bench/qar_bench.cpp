@@ -68,6 +68,7 @@ std::unique_ptr<CPackedStore> Mount()
 {
     auto store = std::make_unique<CPackedStore>(PackBase().c_str(), nullptr);
     store->GetReadCache().SetBlockLimit(1);
+    store->GetReadCache().SetMappedReads(true);
     return store;
 }
 

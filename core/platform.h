@@ -73,6 +73,19 @@ size_t Plat_ReadFileAt(PlatFile hFile, int64_t nOffset, void* pDest, size_t nCou
 
 void Plat_CloseFile(PlatFile hFile);
 
+// Size in bytes of an open file; -1 when it cannot be read.
+int64_t Plat_GetFileSize(PlatFile hFile);
+
+// Read-only views of an open file: its bytes at an address, as the file
+// system's cache holds them, so that a read is a copy without a system call.
+// nOffset is a multiple of PLAT_VIEW_ALIGNMENT; the view's bytes must lie
+// inside the file (touching a page past its end faults). Null when the view
+// cannot be made; the file may then still be read with Plat_ReadFileAt. A
+// view stays valid after its file is closed, until it is unmapped.
+constexpr int64_t PLAT_VIEW_ALIGNMENT = 64 * 1024; // Windows' allocation granularity
+const void* Plat_MapFileView(PlatFile hFile, int64_t nOffset, size_t nLength);
+void Plat_UnmapFileView(const void* pView, size_t nLength);
+
 // Version verification of the running Windows (VerifyVersionInfo): true when
 // its version is at least nMajor.nMinor. The POSIX stand-in answers as
 // Windows 10 (version 10.0).

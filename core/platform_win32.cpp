@@ -143,6 +143,35 @@ void Plat_CloseFile(PlatFile hFile)
         CloseHandle(reinterpret_cast<HANDLE>(hFile));
 }
 
+int64_t Plat_GetFileSize(PlatFile hFile)
+{
+    LARGE_INTEGER size;
+    if (hFile == PLAT_INVALID_FILE || !GetFileSizeEx(reinterpret_cast<HANDLE>(hFile), &size))
+        return -1;
+    return static_cast<int64_t>(size.QuadPart);
+}
+
+const void* Plat_MapFileView(PlatFile hFile, int64_t nOffset, size_t nLength)
+{
+    if (hFile == PLAT_INVALID_FILE || nOffset < 0 || nOffset % PLAT_VIEW_ALIGNMENT != 0 || nLength == 0)
+        return nullptr;
+    // The mapping object only lives as long as a view of it needs it.
+    HANDLE hMapping = CreateFileMappingW(reinterpret_cast<HANDLE>(hFile), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!hMapping)
+        return nullptr;
+    const uint64_t nAt = static_cast<uint64_t>(nOffset);
+    const void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, static_cast<DWORD>(nAt >> 32),
+                                      static_cast<DWORD>(nAt), nLength);
+    CloseHandle(hMapping);
+    return pView;
+}
+
+void Plat_UnmapFileView(const void* pView, size_t /*nLength*/)
+{
+    if (pView)
+        UnmapViewOfFile(pView);
+}
+
 bool Plat_IsWindowsVersionAtLeast(int nMajor, int nMinor)
 {
     OSVERSIONINFOEXW info = {};

@@ -164,7 +164,10 @@ CPackedStore::CPackedStore(const char* pszBasePath, char* pszDirFileName)
 CPackedStore::~CPackedStore()
 {
     for (ChunkFileSlot& slot : m_chunkSlots)
+    {
+        slot.views.Release();
         Plat_CloseFile(slot.hFile);
+    }
 }
 
 void CPackedStore::Load(const char* pszBasePath, char* pszDirFileName)

@@ -121,6 +121,7 @@ void MountArchive(const char* pszBasePath)
     }
     fs.mounts.insert(fs.mounts.begin(), pStore);
     pStore->GetReadCache().SetBlockLimit(1);
+    pStore->GetReadCache().SetMappedReads(true);
     WEXLA_TRACE("Mounting %s", szDirFileName);
 }
 
