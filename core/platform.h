@@ -56,10 +56,11 @@ uint64_t Plat_MillisecondsNow();
 
 // Files opened for positional reads: each read names its own offset and no
 // file position is shared, so any number of threads may read one file at
-// once without a lock of ours (pread on POSIX; on Windows ReadFile with the
-// offset in an OVERLAPPED record on an ordinary handle, which Wine serves
-// with a plain pread; an overlapped handle would make Wine signal an event
-// through its server on every read, which costs more than the read).
+// once without a lock of ours (pread on POSIX; on Windows NtReadFile with
+// the offset on an ordinary handle, no event and no completion, which Wine
+// serves with a plain pread: ReadFile with an OVERLAPPED record would post a
+// completion through Wine's server on every read, and an overlapped handle
+// would signal an event there, each costing more than the read).
 using PlatFile = intptr_t;
 constexpr PlatFile PLAT_INVALID_FILE = -1;
 
