@@ -215,7 +215,7 @@ CPackedFileHandle* LookupArchiveHandle(WexlaFileHandle_t hFile)
     CPackedFileHandle* pFile = nullptr;
     if (!IsArchiveHandle(hFile))
         return nullptr;
-    CReentrantLockGuard guard(g_FileSystem.lock);
+    // No lock: reads of different handles never wait for each other.
     g_FileSystem.archiveHandles.Get(ArchiveSlot(hFile), &pFile);
     return pFile;
 }
@@ -225,7 +225,6 @@ FILE* LookupStream(WexlaFileHandle_t hFile)
     FILE* pStream = nullptr;
     if (IsArchiveHandle(hFile))
         return nullptr;
-    CReentrantLockGuard guard(g_FileSystem.lock);
     g_FileSystem.streams.Get(hFile, &pStream);
     return pStream;
 }
@@ -267,7 +266,7 @@ void ResetFileSystemForTesting()
         if (pStream)
             fclose(pStream);
     });
-    fs.streams = CSlotTable<FILE*>(STREAM_SLOT_LIMIT);
+    fs.streams.Clear();
     fs.szWorkingDir[0] = '\0';
     fs.nWorkingDirLength = 0;
 }
