@@ -85,6 +85,9 @@ void CChunkFileViews::Init(PlatFile hFile, int64_t nFileSize)
     m_hFile = hFile;
     m_nFileSize = nFileSize > 0 ? nFileSize : 0;
     m_nWindowSize = ChunkViews_GetWindowSize();
+    m_nWindowShift = 0;
+    while ((int64_t{1} << m_nWindowShift) < m_nWindowSize)
+        ++m_nWindowShift;
     m_nWindows = static_cast<size_t>((m_nFileSize + m_nWindowSize - 1) / m_nWindowSize);
     m_windows.reset();
     if (m_nWindows == 0)
@@ -110,10 +113,10 @@ bool CChunkFileViews::Copy(int64_t nOffset, void* pDest, int32_t nCount)
 {
     if (nOffset < 0 || nCount <= 0)
         return false;
-    const size_t nWindow = static_cast<size_t>(nOffset / m_nWindowSize);
+    const size_t nWindow = static_cast<size_t>(nOffset >> m_nWindowShift);
     if (nWindow >= m_nWindows)
         return false;
-    const int64_t nInWindow = nOffset - static_cast<int64_t>(nWindow) * m_nWindowSize;
+    const int64_t nInWindow = nOffset & (m_nWindowSize - 1);
     // Past the window's end: across two windows, or past the file's end.
     if (nInWindow + nCount > static_cast<int64_t>(WindowLength(nWindow)))
         return false;

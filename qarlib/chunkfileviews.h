@@ -80,6 +80,7 @@ private:
     PlatFile m_hFile = PLAT_INVALID_FILE;
     int64_t m_nFileSize = 0;
     int64_t m_nWindowSize = ChunkViewBudget::DEFAULT_WINDOW_SIZE;
+    int m_nWindowShift = 24; // log2 of the window size: no 64-bit division per read
     size_t m_nWindows = 0;
     // Per window: null until tried, then its view or NOT_MAPPABLE.
     std::unique_ptr<std::atomic<const unsigned char*>[]> m_windows;
