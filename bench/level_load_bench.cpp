@@ -337,9 +337,15 @@ int main(int argc, char** argv)
         return 0;
     }
     const size_t nBytes = Bytes(files), nScatteredBytes = Bytes(scattered);
+    FileList smallInOrder;
+    for (const ContentFile& file : files)
+        if (file.nSize < (1 << 20))
+            smallInOrder.push_back(file);
+    const size_t nSmallBytes = Bytes(smallInOrder);
     Row rows[] = {
         {"archive order, fresh mount", {}, {}, files.size()},
         {"archive order, second pass", {}, {}, files.size()},
+        {"archive order, the small files only, fresh mount", {}, {}, smallInOrder.size()},
         {"scattered 20%, fresh mount", {}, {}, scattered.size()},
         {"scattered 20% again, same mount", {}, {}, scattered.size()},
         {"scattered 20%, archive packed in its order, fresh mount", {}, {}, scattered.size()},
@@ -368,7 +374,15 @@ int main(int argc, char** argv)
             rows[0].loose.push_back(Seconds(start));
             rows[1].loose.push_back(rows[0].loose.back());
 
-            // The threads on the warm mount.
+            MountOnly(pack);
+            start = Clock::now();
+            check(ArchivePass(smallInOrder), nSmallBytes, "small files");
+            rows[2].archive.push_back(Seconds(start));
+            start = Clock::now();
+            check(LoosePass(looseRoot, smallInOrder), nSmallBytes, "small files loose");
+            rows[2].loose.push_back(Seconds(start));
+
+            // The threads on a warm mount.
             for (int nLoose = 0; nLoose < 2; ++nLoose)
             {
                 auto pass = [&](const FileList& list, char* pBuffer) {
@@ -388,28 +402,28 @@ int main(int argc, char** argv)
             MountOnly(pack);
             start = Clock::now();
             check(ArchivePass(scattered), nScatteredBytes, "scattered");
-            rows[2].archive.push_back(Seconds(start));
-            start = Clock::now();
-            check(ArchivePass(scattered), nScatteredBytes, "scattered again");
             rows[3].archive.push_back(Seconds(start));
             start = Clock::now();
+            check(ArchivePass(scattered), nScatteredBytes, "scattered again");
+            rows[4].archive.push_back(Seconds(start));
+            start = Clock::now();
             check(LoosePass(looseRoot, scattered), nScatteredBytes, "scattered loose");
-            rows[2].loose.push_back(Seconds(start));
-            rows[3].loose.push_back(rows[2].loose.back());
-            rows[4].loose.push_back(rows[2].loose.back());
+            rows[3].loose.push_back(Seconds(start));
+            rows[4].loose.push_back(rows[3].loose.back());
+            rows[5].loose.push_back(rows[3].loose.back());
 
             MountOnly(ordered);
             start = Clock::now();
             check(ArchivePass(scattered), nScatteredBytes, "ordered");
-            rows[4].archive.push_back(Seconds(start));
+            rows[5].archive.push_back(Seconds(start));
         }
         MountOnly(pack);
         Clock::time_point start = Clock::now();
         check(ArchivePass({largest}), largest.nSize, "largest");
-        rows[5].archive.push_back(Seconds(start));
+        rows[6].archive.push_back(Seconds(start));
         start = Clock::now();
         check(LoosePass(looseRoot, {largest}), largest.nSize, "largest loose");
-        rows[5].loose.push_back(Seconds(start));
+        rows[6].loose.push_back(Seconds(start));
     }
     g_wexla.unmount(nullptr);
 
