@@ -7,6 +7,7 @@ With a second file (a run of an earlier build), its values stand in a
 "before" column beside this run's.
 """
 import json
+import re
 import sys
 
 
@@ -14,7 +15,9 @@ def load(path):
     with open(path) as f:
         benchmarks = json.load(f)["benchmarks"]
     # With repetitions, the medians; otherwise the single runs.
-    medians = {b["run_name"]: b for b in benchmarks if b.get("aggregate_name") == "median"}
+    # Benchmarks with repetitions of their own carry them in their names.
+    medians = {re.sub(r"/repeats:\d+", "", b["run_name"]): b for b in benchmarks
+               if b.get("aggregate_name") == "median"}
     return medians or {b["name"]: b for b in benchmarks}
 
 
