@@ -64,11 +64,31 @@ int64_t ResidentBytes()
     return static_cast<int64_t>(nResident) * sysconf(_SC_PAGESIZE);
 }
 
+// Stores that map their chunk files are mounted with mapping on, as the
+// file system mounts them; this program also builds against earlier stores
+// (for before-and-after runs), which have no such switch.
+template <typename Cache>
+auto MapReads(Cache& cache, int) -> decltype(cache.SetMappedReads(true))
+{
+    cache.SetMappedReads(true);
+}
+template <typename Cache>
+void MapReads(Cache&, long)
+{
+}
+
+// A store as the file system mounts it: block limit 1, mapped reads.
+std::unique_ptr<CPackedStore> MountAt(const std::string& base)
+{
+    auto store = std::make_unique<CPackedStore>(base.c_str(), nullptr);
+    store->GetReadCache().SetBlockLimit(1);
+    MapReads(store->GetReadCache(), 0);
+    return store;
+}
+
 std::unique_ptr<CPackedStore> Mount()
 {
-    auto store = std::make_unique<CPackedStore>(PackBase().c_str(), nullptr);
-    store->GetReadCache().SetBlockLimit(1);
-    return store;
+    return MountAt(PackBase());
 }
 
 void ReadWholeFromStore(CPackedStore& store, const std::string& path, std::vector<char>& buffer)
@@ -232,19 +252,30 @@ int64_t ChunkBytesRead(Store&, long)
 {
     return -1;
 }
+template <typename Store>
+auto MappedBytes(Store& store, int) -> decltype(store.GetMappedBytes())
+{
+    return store.GetMappedBytes();
+}
+template <typename Store>
+int64_t MappedBytes(Store&, long)
+{
+    return -1;
+}
 
 // A fresh mount for each pass (not timed); range(0) picks the list, range(1)
 // the pass: 1 is the first pass over the fresh mount, 2 the second. Counters:
 // MiB delivered and MiB read from chunk files per pass.
-void BM_LevelLoad_Store(benchmark::State& state)
+// The archive a level load reads: range(0) LEVEL_ORDERED_PACK reads the
+// scattered list from the archive packed in that list's order.
+void LevelLoad(benchmark::State& state, const std::vector<std::string>& files, const std::string& base)
 {
-    const std::vector<std::string>& files = g_corpus.levelLoad[state.range(0)];
     std::vector<char> buffer(1 << 16);
-    int64_t nRead = 0;
+    int64_t nRead = 0, nMapped = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto store = Mount();
+        auto store = MountAt(base);
         if (state.range(1) == 2)
         {
             for (const std::string& path : files)
@@ -256,6 +287,7 @@ void BM_LevelLoad_Store(benchmark::State& state)
             ReadWholeFromStore(*store, path, buffer);
         state.PauseTiming();
         nRead = nReadBefore < 0 ? -1 : nRead + ChunkBytesRead(*store, 0) - nReadBefore;
+        nMapped = MappedBytes(*store, 0);
         store.reset();
         state.ResumeTiming();
     }
@@ -269,13 +301,34 @@ void BM_LevelLoad_Store(benchmark::State& state)
     state.counters["delivered_MiB"] = static_cast<double>(nDelivered) / 1048576.0;
     state.counters["read_MiB"] =
         nRead < 0 ? -1.0 : static_cast<double>(nRead) / 1048576.0 / static_cast<double>(state.iterations());
+    state.counters["mapped_MiB"] = nMapped < 0 ? -1.0 : static_cast<double>(nMapped) / 1048576.0;
+}
+
+void BM_LevelLoad_Store(benchmark::State& state)
+{
+    LevelLoad(state, g_corpus.levelLoad[state.range(0)], PackBase());
 }
 BENCHMARK(BM_LevelLoad_Store)
     ->ArgNames({"order", "pass"})
     ->Args({LEVEL_SCATTERED, 1})
+    ->Args({LEVEL_SCATTERED, 2})
     ->Args({LEVEL_ARCHIVE_ORDER, 1})
     ->Args({LEVEL_ARCHIVE_ORDER, 2})
     ->Unit(benchmark::kMillisecond);
+
+// The scattered list from the archive that "qar pack --order" made with
+// that list (bench/run.sh packs it), on a fresh mount.
+void BM_LevelLoad_StoreOrderedPack(benchmark::State& state)
+{
+    const std::string base = g_corpus.dir + "/ordered/corpus";
+    if (!Plat_PathExists((base + "_dir.qar").c_str()))
+    {
+        state.SkipWithError("no ordered archive (bench/run.sh packs it)");
+        return;
+    }
+    LevelLoad(state, g_corpus.levelLoad[LEVEL_SCATTERED], base);
+}
+BENCHMARK(BM_LevelLoad_StoreOrderedPack)->ArgNames({"order", "pass"})->Args({LEVEL_SCATTERED, 1})->Unit(benchmark::kMillisecond);
 
 void BM_LevelLoad_Stdio(benchmark::State& state)
 {
@@ -343,7 +396,7 @@ void BM_LargeRead_StoreFirstRead(benchmark::State& state)
     }
     state.SetBytesProcessed(nBytes);
 }
-BENCHMARK(BM_LargeRead_StoreFirstRead);
+BENCHMARK(BM_LargeRead_StoreFirstRead)->Repetitions(15);
 
 // With after_mount:1, each read follows (untimed) what the first-read
 // benchmark does before its read: a mount and a read of another large file,
@@ -369,7 +422,7 @@ void BM_LargeRead_Fread(benchmark::State& state)
     }
     state.SetBytesProcessed(nBytes);
 }
-BENCHMARK(BM_LargeRead_Fread)->ArgName("after_mount")->Arg(0)->Arg(1);
+BENCHMARK(BM_LargeRead_Fread)->ArgName("after_mount")->Arg(0)->Arg(1)->Repetitions(15);
 
 // --- mount -----------------------------------------------------------------------
 
@@ -467,10 +520,13 @@ BENCHMARK(BM_LooseReads)->Threads(1)->Threads(2)->UseRealTime();
 int main(int argc, char** argv)
 {
     std::vector<char*> args;
+    std::string orderFile; // --write-order=FILE: write the scattered list there and stop
     for (int i = 0; i < argc; ++i)
     {
         if (strncmp(argv[i], "--corpus=", 9) == 0)
             g_corpus.dir = argv[i] + 9;
+        else if (strncmp(argv[i], "--write-order=", 14) == 0)
+            orderFile = argv[i] + 14;
         else
             args.push_back(argv[i]);
     }
@@ -478,6 +534,17 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "qar_bench: give --corpus=DIR with DIR/pack/corpus_dir.qar (see bench/run.sh)\n");
         return 2;
+    }
+    if (!orderFile.empty())
+    {
+        // The scattered level's files in their load order, one per line, as
+        // "qar order" lists a trace log's.
+        FILE* f = fopen(orderFile.c_str(), "wb");
+        if (!f)
+            return 2;
+        for (const std::string& path : g_corpus.levelLoad[LEVEL_SCATTERED])
+            fprintf(f, "%s\n", path.c_str());
+        return fclose(f) == 0 ? 0 : 1;
     }
     int nArgs = static_cast<int>(args.size());
     benchmark::Initialize(&nArgs, args.data());

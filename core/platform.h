@@ -107,10 +107,11 @@ uint64_t Plat_MillisecondsNow();
 
 // Files opened for positional reads: each read names its own offset and no
 // file position is shared, so any number of threads may read one file at
-// once without a lock of ours (pread on POSIX; on Windows ReadFile with the
-// offset in an OVERLAPPED record on an ordinary handle, which Wine serves
-// with a plain pread; an overlapped handle would make Wine signal an event
-// through its server on every read, which costs more than the read).
+// once without a lock of ours (pread on POSIX; on Windows NtReadFile with
+// the offset on an ordinary handle, no event and no completion, which Wine
+// serves with a plain pread: ReadFile with an OVERLAPPED record would post a
+// completion through Wine's server on every read, and an overlapped handle
+// would signal an event there, each costing more than the read).
 using PlatFile = intptr_t;
 constexpr PlatFile PLAT_INVALID_FILE = -1;
 
@@ -123,6 +124,19 @@ PlatFile Plat_OpenFileForReading(const char* pszName);
 size_t Plat_ReadFileAt(PlatFile hFile, int64_t nOffset, void* pDest, size_t nCount);
 
 void Plat_CloseFile(PlatFile hFile);
+
+// Size in bytes of an open file; -1 when it cannot be read.
+int64_t Plat_GetFileSize(PlatFile hFile);
+
+// Read-only views of an open file: its bytes at an address, as the file
+// system's cache holds them, so that a read is a copy without a system call.
+// nOffset is a multiple of PLAT_VIEW_ALIGNMENT; the view's bytes must lie
+// inside the file (touching a page past its end faults). Null when the view
+// cannot be made; the file may then still be read with Plat_ReadFileAt. A
+// view stays valid after its file is closed, until it is unmapped.
+constexpr int64_t PLAT_VIEW_ALIGNMENT = 64 * 1024; // Windows' allocation granularity
+const void* Plat_MapFileView(PlatFile hFile, int64_t nOffset, size_t nLength);
+void Plat_UnmapFileView(const void* pView, size_t nLength);
 
 // Version verification of the running Windows (VerifyVersionInfo): true when
 // its version is at least nMajor.nMinor. The POSIX stand-in answers as

@@ -8,6 +8,7 @@
 #include <fnmatch.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -227,6 +228,28 @@ void Plat_CloseFile(PlatFile hFile)
 {
     if (hFile != PLAT_INVALID_FILE)
         close(static_cast<int>(hFile));
+}
+
+int64_t Plat_GetFileSize(PlatFile hFile)
+{
+    struct stat st;
+    if (hFile == PLAT_INVALID_FILE || fstat(static_cast<int>(hFile), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+const void* Plat_MapFileView(PlatFile hFile, int64_t nOffset, size_t nLength)
+{
+    if (hFile == PLAT_INVALID_FILE || nOffset < 0 || nOffset % PLAT_VIEW_ALIGNMENT != 0 || nLength == 0)
+        return nullptr;
+    void* p = mmap(nullptr, nLength, PROT_READ, MAP_SHARED, static_cast<int>(hFile), static_cast<off_t>(nOffset));
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void Plat_UnmapFileView(const void* pView, size_t nLength)
+{
+    if (pView)
+        munmap(const_cast<void*>(pView), nLength);
 }
 
 // No Windows here: answer as a Windows 10 workstation, the system the

@@ -117,6 +117,58 @@ PlatFile Plat_OpenFileForReading(const char* pszName)
     return h == INVALID_HANDLE_VALUE ? PLAT_INVALID_FILE : reinterpret_cast<PlatFile>(h);
 }
 
+namespace
+{
+// The system's own read call, with the offset given and neither an event to
+// signal nor a completion to post. ReadFile with an OVERLAPPED record (the
+// only way it takes an offset) posts a completion for the record on every
+// read, and under Wine that is a round trip to its server: about 8 us, more
+// than the read itself. NtReadFile has been there since the first Windows NT.
+struct NtIoStatusBlock
+{
+    union
+    {
+        LONG nStatus;
+        void* pPointer;
+    };
+    ULONG_PTR nInformation;
+};
+typedef LONG(NTAPI* NtReadFile_t)(HANDLE hFile, HANDLE hEvent, void* pApcRoutine, void* pApcContext,
+                                  NtIoStatusBlock* pIoStatus, void* pBuffer, ULONG nLength,
+                                  LARGE_INTEGER* pByteOffset, ULONG* pKey);
+constexpr LONG NT_STATUS_PENDING = 0x00000103;
+
+NtReadFile_t ResolveNtReadFile()
+{
+    HMODULE hNtdll = GetModuleHandleA("ntdll.dll");
+    return hNtdll ? reinterpret_cast<NtReadFile_t>(reinterpret_cast<void*>(GetProcAddress(hNtdll, "NtReadFile")))
+                  : nullptr;
+}
+
+// One read of at most nAsk bytes at nAt; the bytes read (0 at the end of the
+// file or on an error).
+DWORD ReadOnceAt(HANDLE h, uint64_t nAt, void* pDest, DWORD nAsk)
+{
+    static const NtReadFile_t s_pfnNtReadFile = ResolveNtReadFile();
+    if (s_pfnNtReadFile)
+    {
+        NtIoStatusBlock status = {};
+        LARGE_INTEGER offset;
+        offset.QuadPart = static_cast<LONGLONG>(nAt);
+        const LONG nStatus = s_pfnNtReadFile(h, nullptr, nullptr, nullptr, &status, pDest, nAsk, &offset, nullptr);
+        // The handle is synchronous: the call returns when the read is done.
+        if (nStatus < 0 || nStatus == NT_STATUS_PENDING)
+            return 0;
+        return static_cast<DWORD>(status.nInformation);
+    }
+    OVERLAPPED overlapped = {};
+    overlapped.Offset = static_cast<DWORD>(nAt);
+    overlapped.OffsetHigh = static_cast<DWORD>(nAt >> 32);
+    DWORD nGot = 0;
+    return ReadFile(h, pDest, nAsk, &nGot, &overlapped) ? nGot : 0;
+}
+} // namespace
+
 size_t Plat_ReadFileAt(PlatFile hFile, int64_t nOffset, void* pDest, size_t nCount)
 {
     if (hFile == PLAT_INVALID_FILE || nOffset < 0)
@@ -128,14 +180,10 @@ size_t Plat_ReadFileAt(PlatFile hFile, int64_t nOffset, void* pDest, size_t nCou
     {
         const size_t nLeft = nCount - nDone;
         const DWORD nAsk = nLeft > 0x40000000u ? 0x40000000u : static_cast<DWORD>(nLeft);
-        const uint64_t nAt = static_cast<uint64_t>(nOffset) + nDone;
         // The offset travels with the call: the handle's own file position
         // is neither used nor relied on.
-        OVERLAPPED overlapped = {};
-        overlapped.Offset = static_cast<DWORD>(nAt);
-        overlapped.OffsetHigh = static_cast<DWORD>(nAt >> 32);
-        DWORD nGot = 0;
-        if (!ReadFile(h, pOut + nDone, nAsk, &nGot, &overlapped) || nGot == 0)
+        const DWORD nGot = ReadOnceAt(h, static_cast<uint64_t>(nOffset) + nDone, pOut + nDone, nAsk);
+        if (nGot == 0)
             break; // the end of the file included
         nDone += nGot;
     }
@@ -146,6 +194,35 @@ void Plat_CloseFile(PlatFile hFile)
 {
     if (hFile != PLAT_INVALID_FILE)
         CloseHandle(reinterpret_cast<HANDLE>(hFile));
+}
+
+int64_t Plat_GetFileSize(PlatFile hFile)
+{
+    LARGE_INTEGER size;
+    if (hFile == PLAT_INVALID_FILE || !GetFileSizeEx(reinterpret_cast<HANDLE>(hFile), &size))
+        return -1;
+    return static_cast<int64_t>(size.QuadPart);
+}
+
+const void* Plat_MapFileView(PlatFile hFile, int64_t nOffset, size_t nLength)
+{
+    if (hFile == PLAT_INVALID_FILE || nOffset < 0 || nOffset % PLAT_VIEW_ALIGNMENT != 0 || nLength == 0)
+        return nullptr;
+    // The mapping object only lives as long as a view of it needs it.
+    HANDLE hMapping = CreateFileMappingW(reinterpret_cast<HANDLE>(hFile), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!hMapping)
+        return nullptr;
+    const uint64_t nAt = static_cast<uint64_t>(nOffset);
+    const void* pView = MapViewOfFile(hMapping, FILE_MAP_READ, static_cast<DWORD>(nAt >> 32),
+                                      static_cast<DWORD>(nAt), nLength);
+    CloseHandle(hMapping);
+    return pView;
+}
+
+void Plat_UnmapFileView(const void* pView, size_t /*nLength*/)
+{
+    if (pView)
+        UnmapViewOfFile(pView);
 }
 
 bool Plat_IsWindowsVersionAtLeast(int nMajor, int nMinor)

@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     char szName[CPackedStore::PATH_SIZE];
     CPackedStore store(folder.base.c_str(), szName);
     store.GetReadCache().SetBlockLimit(1 + static_cast<int>(nSize % 3));
+    store.GetReadCache().SetMappedReads(nSize % 2 == 0);
     for (const char* pszPath : {"a/b.txt", "d/f.txt", "readme", "A\\B\\..\\C\\d.TXT", "x.", ""})
         ReadSome(store, store.OpenFile(pszPath));
 

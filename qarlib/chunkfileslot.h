@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/platform.h"
+#include "qarlib/chunkfileviews.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,17 +10,14 @@
 struct ChunkFileSlot
 {
     // The chunk held here; -1 while free. Written once, under the store lock,
-    // after hFile, so a reader that sees its archive index may use hFile
-    // without the lock.
+    // after hFile and views, so a reader that sees its archive index may use
+    // both without the lock.
     std::atomic<int32_t> nArchiveIndex{-1};
     PlatFile hFile = PLAT_INVALID_FILE; // kept open until the store is destroyed
     bool bOpenFailureReported = false;  // under the store lock
+    CChunkFileViews views;              // mapped windows of the file, when the store maps
 
-    // How reads on this chunk file run, for the read cache's choice between
-    // loading a block and reading straight into the caller's buffer. Threads
-    // update these without a lock: a lost update only changes that choice.
-    std::atomic<int64_t> nNextOffset{0};   // where the last read ended
-    std::atomic<int32_t> nSequentialRun{0}; // reads in a row that began where the one before ended
-    std::atomic<int64_t> nLastBlockStart{-1}; // the block this file loaded last
-    std::atomic<int64_t> nBytesRead{0};        // read from the file, into blocks or directly
+    // Bytes read from the file with positional reads (into blocks or
+    // directly), for measuring; one relaxed add beside each system call.
+    std::atomic<int64_t> nBytesRead{0};
 };

@@ -2,6 +2,7 @@
 
 #include "util/strtools.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace
@@ -114,4 +115,38 @@ bool SplitLookupPath(const char* pszPath, QarLookupKeys* pKeys)
         pKeys->nExtensionLength = 1;
     }
     return true;
+}
+
+void QarNormalizeRequestPath(const char* pszPath, const char* pszWorkingDir, int nWorkingDirLength, char* pszOut,
+                             int nOutSize)
+{
+    if (!pszOut || nOutSize <= 0)
+        return;
+    if (!pszPath)
+    {
+        pszOut[0] = '\0';
+        return;
+    }
+    if (pszPath[0] == '.' && (pszPath[1] == '\\' || pszPath[1] == '/'))
+        pszPath += 2;
+    char szWork[1024];
+    V_CopyBounded(szWork, pszPath, sizeof(szWork));
+    V_CollapseDoubleSlashes(szWork);
+    V_RemoveDotSlashes(szWork, '\\');
+
+    // The working directory keeps the separators the system reported.
+    const char* pszResult = szWork;
+    int i = 0;
+    for (; i < nWorkingDirLength; ++i)
+    {
+        const char a = szWork[i];
+        const char b = pszWorkingDir[i];
+        if (V_IsSeparator(a) && V_IsSeparator(b))
+            continue;
+        if (a == '\0' || tolower(static_cast<unsigned char>(a)) != tolower(static_cast<unsigned char>(b)))
+            break;
+    }
+    if (nWorkingDirLength > 0 && i == nWorkingDirLength)
+        pszResult = szWork + nWorkingDirLength;
+    V_CopyBounded(pszOut, pszResult, nOutSize);
 }

@@ -20,3 +20,11 @@ struct QarLookupKeys
 // keys would not fit in 259 characters: such a path names no file, and a cut
 // key could name a different one.
 bool SplitLookupPath(const char* pszPath, QarLookupKeys* pKeys);
+
+// The archive-relative form of a path as a game names it: "./" or ".\\"
+// dropped, double slashes collapsed, backslash separators, dot segments
+// resolved, and the working directory (given with its trailing separator,
+// nWorkingDirLength characters; matched in any letter case and with either
+// separator) stripped. Writes at most nOutSize bytes, terminated.
+void QarNormalizeRequestPath(const char* pszPath, const char* pszWorkingDir, int nWorkingDirLength, char* pszOut,
+                             int nOutSize);

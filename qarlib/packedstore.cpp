@@ -6,7 +6,6 @@
 #include "core/platform.h"
 #include "qarlib/lookuppath.h"
 #include "qarlib/qarformat.h"
-#include "util/murmurhash3.h"
 #include "util/strtools.h"
 
 #include <algorithm>
@@ -18,9 +17,10 @@ namespace
 // "_NNNNN.qar".
 constexpr int kLongestSuffix = 10;
 
-uint32_t HashKey(const char* pszKey)
+// The extension chains' hash; they live only in memory.
+uint32_t ExtensionHash(const char* pszKey, size_t nLength)
 {
-    return MurmurHash3_32(pszKey, strlen(pszKey), WEXLA_HASH_SEED);
+    return CTreeNameIndex::Hash(pszKey, nLength, 0);
 }
 
 // Size of a file, or -1.
@@ -76,7 +76,7 @@ public:
 
     void OnExtension(const char* pszExtension) override
     {
-        const uint32_t nBucket = HashKey(pszExtension) % EXTENSION_BUCKETS;
+        const uint32_t nBucket = ExtensionHash(pszExtension, strlen(pszExtension)) % EXTENSION_BUCKETS;
         m_store.m_extensionNodes.push_back({m_store.m_nExtensionHeads[nBucket], pszExtension});
         m_store.m_nExtensionHeads[nBucket] = static_cast<int32_t>(m_store.m_extensionNodes.size() - 1);
     }
@@ -165,7 +165,10 @@ CPackedStore::CPackedStore(const char* pszBasePath, char* pszDirFileName)
 CPackedStore::~CPackedStore()
 {
     for (ChunkFileSlot& slot : m_chunkSlots)
+    {
+        slot.views.Release();
         Plat_CloseFile(slot.hFile);
+    }
 }
 
 void CPackedStore::Load(const char* pszBasePath, char* pszDirFileName)
@@ -275,8 +278,7 @@ CPackedFileHandle CPackedStore::OpenFile(const char* pszPath)
     if (!SplitLookupPath(pszPath, &keys))
         return handle;
 
-    const uint32_t nExtensionHash =
-        MurmurHash3_32(keys.szExtension, static_cast<size_t>(keys.nExtensionLength), WEXLA_HASH_SEED);
+    const uint32_t nExtensionHash = ExtensionHash(keys.szExtension, static_cast<size_t>(keys.nExtensionLength));
     int32_t nExt = m_nExtensionHeads[nExtensionHash % EXTENSION_BUCKETS];
     while (nExt >= 0 && strcmp(m_extensionNodes[nExt].pszExtension, keys.szExtension) != 0)
         nExt = m_extensionNodes[nExt].nNext;

@@ -85,6 +85,8 @@ public:
     // Bytes read from chunk files and in-directory data so far, for
     // measuring how much more is read than delivered.
     int64_t GetChunkBytesRead() const;
+    // Bytes of chunk files this store has mapped (CChunkFileViews).
+    int64_t GetMappedBytes() const;
 
     const char* GetBasePath() const { return m_szBasePath; }
     const char* GetFullPath() const { return m_szFullPath; }

@@ -51,6 +51,7 @@ ChunkFileSlot* CPackedStore::GetChunkFile(int32_t nArchiveIndex)
         }
         return nullptr;
     }
+    slot.views.Init(slot.hFile, Plat_GetFileSize(slot.hFile));
     slot.nArchiveIndex.store(nArchiveIndex, std::memory_order_release);
     return &slot;
 }
@@ -60,6 +61,17 @@ int64_t CPackedStore::GetChunkBytesRead() const
     int64_t nBytes = 0;
     for (const ChunkFileSlot& slot : m_chunkSlots)
         nBytes += slot.nBytesRead.load(std::memory_order_relaxed);
+    return nBytes;
+}
+
+int64_t CPackedStore::GetMappedBytes() const
+{
+    int64_t nBytes = 0;
+    for (const ChunkFileSlot& slot : m_chunkSlots)
+    {
+        if (slot.nArchiveIndex.load(std::memory_order_acquire) >= 0)
+            nBytes += slot.views.MappedBytes();
+    }
     return nBytes;
 }
 

@@ -17,6 +17,43 @@ void CPackedStoreReadCache::SetBlockLimit(int nBlocks)
     m_nBlockLimit = nBlocks < 1 ? 1 : (nBlocks > MAX_BLOCKS ? MAX_BLOCKS : nBlocks);
 }
 
+namespace
+{
+// The calling thread's recent reads of chunk files, one record per file:
+// sequential runs are told per thread, so that telling them writes nothing
+// another reader reads, and one thread's reads do not break another's run.
+struct ThreadReadRun
+{
+    const ChunkFileSlot* pSlot = nullptr;
+    int64_t nNextOffset = 0;       // where this thread's last read of the file ended
+    int32_t nRun = 0;              // reads in a row that began where the one before ended
+    int64_t nLastBlockStart = -1;  // the block this thread loaded last from the file
+};
+constexpr int kThreadRuns = 4;
+struct ThreadReadRuns
+{
+    ThreadReadRun runs[kThreadRuns];
+    int nNextVictim = 0;
+};
+thread_local ThreadReadRuns t_readRuns;
+
+// The record of this file, or a fresh one in place of the oldest.
+ThreadReadRun& RunOf(const ChunkFileSlot& slot)
+{
+    ThreadReadRuns& runs = t_readRuns;
+    for (ThreadReadRun& run : runs.runs)
+    {
+        if (run.pSlot == &slot)
+            return run;
+    }
+    ThreadReadRun& run = runs.runs[runs.nNextVictim];
+    runs.nNextVictim = (runs.nNextVictim + 1) % kThreadRuns;
+    run = ThreadReadRun();
+    run.pSlot = &slot;
+    return run;
+}
+} // namespace
+
 int32_t CPackedStoreReadCache::Read(ChunkFileSlot& slot, int32_t nArchiveIndex, int64_t nFileOffset,
                                     void* pDest, int32_t nCount)
 {
@@ -26,26 +63,32 @@ int32_t CPackedStoreReadCache::Read(ChunkFileSlot& slot, int32_t nArchiveIndex, 
     if (nCount > INT32_MAX - nFileOffset)
         nCount = static_cast<int32_t>(INT32_MAX - nFileOffset);
     auto* pOut = static_cast<unsigned char*>(pDest);
+    if (m_bMappedReads && nCount < DIRECT_READ_SIZE && slot.views.Copy(nFileOffset, pOut, nCount))
+        return nCount;
+    return ReadThroughBlocks(slot, nArchiveIndex, nFileOffset, pOut, nCount);
+}
 
-    const int64_t nPreviousEnd = slot.nNextOffset.load(std::memory_order_relaxed);
-    const bool bContinues = nFileOffset >= nPreviousEnd && nFileOffset - nPreviousEnd <= SEQUENTIAL_GAP;
-    const int32_t nRun = bContinues ? slot.nSequentialRun.load(std::memory_order_relaxed) + 1 : 0;
-    slot.nSequentialRun.store(nRun, std::memory_order_relaxed);
+int32_t CPackedStoreReadCache::ReadThroughBlocks(ChunkFileSlot& slot, int32_t nArchiveIndex, int64_t nFileOffset,
+                                                 unsigned char* pOut, int32_t nCount)
+{
+    ThreadReadRun& run = RunOf(slot);
+    const bool bContinues = nFileOffset >= run.nNextOffset && nFileOffset - run.nNextOffset <= SEQUENTIAL_GAP;
+    run.nRun = bContinues ? run.nRun + 1 : 0;
 
     int32_t nGot = -1;
     if (nCount < DIRECT_READ_SIZE)
     {
-        if (CopyFromBlock(nArchiveIndex, nFileOffset, pOut, nCount))
+        if (m_bAnyBlock.load(std::memory_order_acquire) && CopyFromBlock(nArchiveIndex, nFileOffset, pOut, nCount))
         {
             nGot = nCount;
         }
-        else if (nRun >= 2)
+        else if (run.nRun >= 2)
         {
             // Inside the block loaded last: it was taken before the reads
             // passed it (or the read runs past its end), so read directly.
-            const int64_t nLastBlock = slot.nLastBlockStart.load(std::memory_order_relaxed);
-            if (nLastBlock < 0 || nFileOffset < nLastBlock || nFileOffset >= nLastBlock + BLOCK_SIZE)
-                nGot = LoadAndCopy(slot, nArchiveIndex, nFileOffset, pOut, nCount);
+            if (run.nLastBlockStart < 0 || nFileOffset < run.nLastBlockStart ||
+                nFileOffset >= run.nLastBlockStart + BLOCK_SIZE)
+                nGot = LoadAndCopy(slot, nArchiveIndex, nFileOffset, pOut, nCount, &run.nLastBlockStart);
         }
     }
     if (nGot < 0)
@@ -53,7 +96,7 @@ int32_t CPackedStoreReadCache::Read(ChunkFileSlot& slot, int32_t nArchiveIndex, 
         nGot = static_cast<int32_t>(Plat_ReadFileAt(slot.hFile, nFileOffset, pOut, static_cast<size_t>(nCount)));
         slot.nBytesRead.fetch_add(nGot, std::memory_order_relaxed);
     }
-    slot.nNextOffset.store(nFileOffset + nGot, std::memory_order_relaxed);
+    run.nNextOffset = nFileOffset + nGot;
     return nGot;
 }
 
@@ -76,7 +119,7 @@ bool CPackedStoreReadCache::CopyFromBlock(int32_t nArchiveIndex, int64_t nFileOf
 }
 
 int32_t CPackedStoreReadCache::LoadAndCopy(ChunkFileSlot& slot, int32_t nArchiveIndex, int64_t nFileOffset,
-                                           unsigned char* pDest, int32_t nCount)
+                                           unsigned char* pDest, int32_t nCount, int64_t* pnLoadedStart)
 {
     Block* pBlock = nullptr;
     {
@@ -118,7 +161,7 @@ int32_t CPackedStoreReadCache::LoadAndCopy(ChunkFileSlot& slot, int32_t nArchive
         slot.nBytesRead.fetch_add(nRead, std::memory_order_relaxed);
         nGot = nRead < nCount ? nRead : nCount;
         memcpy(pDest, pBuffer, static_cast<size_t>(nGot));
-        slot.nLastBlockStart.store(nFileOffset, std::memory_order_relaxed);
+        *pnLoadedStart = nFileOffset;
     }
 
     std::unique_lock<std::shared_mutex> exclusive(m_lock);
@@ -129,6 +172,7 @@ int32_t CPackedStoreReadCache::LoadAndCopy(ChunkFileSlot& slot, int32_t nArchive
         pBlock->nStart = nFileOffset;
         pBlock->nLength = nRead;
         Stamp(*pBlock);
+        m_bAnyBlock.store(true, std::memory_order_release);
     }
     return nGot;
 }

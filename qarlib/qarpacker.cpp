@@ -84,7 +84,7 @@ bool CQarPacker::AddDiskFile(const std::string& path, const std::string& diskPat
     return AddItem(path, std::move(item), pError);
 }
 
-bool CQarPacker::AddItem(const std::string& rawPath, Item item, std::string* pError)
+bool CQarPacker::MakeKey(const std::string& rawPath, ItemKey* pKey, std::string* pError) const
 {
     std::string path = Lower(rawPath);
     for (char& c : path)
@@ -124,12 +124,62 @@ bool CQarPacker::AddItem(const std::string& rawPath, Item item, std::string* pEr
         return Fail(pError, what + "the name ends in '.'");
     if ((nDot != std::string::npos && extension[0] == ' ') || (nSlash != std::string::npos && directory[0] == ' '))
         return Fail(pError, what + "a directory or extension may not begin with a space");
+    *pKey = ItemKey(extension, directory, name);
+    return true;
+}
+
+bool CQarPacker::AddItem(const std::string& rawPath, Item item, std::string* pError)
+{
+    ItemKey key;
+    if (!MakeKey(rawPath, &key, pError))
+        return false;
+    const std::string what = "cannot pack \"" + rawPath + "\": ";
     if (item.nSize < 0 || item.nSize >= INT32_MAX - 0xFFFF)
         return Fail(pError, what + "files of 2 GiB or more cannot be stored");
-
-    if (!m_items.emplace(ItemKey(extension, directory, name), std::move(item)).second)
+    if (!m_items.emplace(std::move(key), std::move(item)).second)
         return Fail(pError, what + "a file of that name (in any letter case) is already in the archive");
     return true;
+}
+
+size_t CQarPacker::SetDataOrder(const std::vector<std::string>& paths, std::vector<std::string>* pProblems)
+{
+    m_dataOrder.clear();
+    for (auto& entry : m_items)
+        entry.second.bOrdered = false;
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        const std::string where = "order list line " + std::to_string(i + 1) + ": ";
+        ItemKey key;
+        std::string error;
+        auto it = m_items.end();
+        if (MakeKey(paths[i], &key, &error))
+            it = m_items.find(key);
+        std::string problem;
+        if (it == m_items.end())
+            problem = where + "\"" + paths[i] + "\" is not among the files packed; skipped";
+        else if (it->second.bOrdered)
+            problem = where + "\"" + paths[i] + "\" was named before; skipped";
+        if (!problem.empty())
+        {
+            if (pProblems)
+                pProblems->push_back(problem);
+            continue;
+        }
+        it->second.bOrdered = true;
+        m_dataOrder.push_back(&it->second);
+    }
+    return m_dataOrder.size();
+}
+
+std::vector<CQarPacker::Item*> CQarPacker::DataOrder()
+{
+    std::vector<Item*> order = m_dataOrder;
+    for (auto& entry : m_items)
+    {
+        if (!entry.second.bOrdered)
+            order.push_back(&entry.second);
+    }
+    return order;
 }
 
 bool CQarPacker::Layout(int* pnChunks, int64_t* pnInDirectorySize, std::string* pError)
@@ -144,9 +194,9 @@ bool CQarPacker::Layout(int* pnChunks, int64_t* pnInDirectorySize, std::string* 
     int64_t nChunkUsed = 0;
     bool bAnyChunkData = false;
     int64_t nInDirectory = 0;
-    for (auto& entry : m_items)
+    for (Item* pItem : DataOrder())
     {
-        Item& item = entry.second;
+        Item& item = *pItem;
         const int64_t nPreload = item.nSize < m_options.nPreloadBytes ? item.nSize : m_options.nPreloadBytes;
         const int64_t nRest = item.nSize - nPreload;
         item.nLength = static_cast<uint32_t>(nRest);
@@ -203,9 +253,9 @@ bool CQarPacker::WriteData(const std::string& basePath, std::string& inDirectory
     std::vector<char> buffer;
     int64_t nBytesDone = 0;
     size_t nFilesDone = 0;
-    for (auto& entry : m_items)
+    for (Item* pItem : DataOrder())
     {
-        Item& item = entry.second;
+        Item& item = *pItem;
         FILE* pOut = nullptr;
         const bool bInDirectory = item.nArchiveIndex == QAR_DIRECTORY_ARCHIVE_INDEX;
         if (!bInDirectory && item.nLength > 0 && item.nArchiveIndex != nOpenChunk)

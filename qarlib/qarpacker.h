@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 enum class EQarHeaderForm
 {
@@ -43,6 +44,15 @@ public:
     bool AddDiskFile(const std::string& path, const std::string& diskPath, int64_t nSize,
                      std::string* pError);
 
+    // A load-order layout: the chunk data of the named files comes first, in
+    // the list's order, then that of every other file in tree order (the
+    // tree itself is always in tree order). Paths are matched as AddFile
+    // stores them (any letter case, '/' or '\\'); call after adding the
+    // files. A path that names no added file, or one named before, is
+    // skipped with a line in *pProblems (may be null): a stale list still
+    // packs. Returns the number of files placed by the list.
+    size_t SetDataOrder(const std::vector<std::string>& paths, std::vector<std::string>* pProblems);
+
     // Writes "<base>_dir.qar" and "<base>_NNN.qar". False with the reason in
     // *pError.
     bool Write(const std::string& basePath, std::string* pError,
@@ -61,11 +71,15 @@ private:
         uint32_t nOffset = 0;
         uint32_t nLength = 0;
         std::string preload;
+        bool bOrdered = false; // placed by SetDataOrder
     };
-    // (extension, directory, name): the tree's nesting order.
     using ItemKey = std::tuple<std::string, std::string, std::string>;
 
+    // (extension, directory, name): the tree's nesting order.
+    bool MakeKey(const std::string& rawPath, ItemKey* pKey, std::string* pError) const;
     bool AddItem(const std::string& path, Item item, std::string* pError);
+    // The items in the order their data is written.
+    std::vector<Item*> DataOrder();
     bool Layout(int* pnChunks, int64_t* pnInDirectorySize, std::string* pError);
     bool WriteData(const std::string& basePath, std::string& inDirectoryData, std::string* pError,
                    const QarPackProgress& progress);
@@ -75,4 +89,5 @@ private:
 
     QarPackOptions m_options;
     std::map<ItemKey, Item> m_items;
+    std::vector<Item*> m_dataOrder; // the items SetDataOrder placed first
 };

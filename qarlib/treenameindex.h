@@ -16,7 +16,7 @@ class CTreeNameIndex
 public:
     static constexpr uint32_t EMPTY = UINT32_MAX;
 
-    // Empties the table and sizes it for nCount entries (load at most 0.8).
+    // Empties the table and sizes it for nCount entries (load at most 0.5).
     void Reset(size_t nCount);
 
     // Hash of a key of n bytes within the node nSeed (the extension node of

@@ -143,6 +143,7 @@ void MountArchive(const char* pszBasePath, const char* pszOrigin)
     }
     fs.mounts.insert(fs.mounts.begin(), pStore);
     pStore->GetReadCache().SetBlockLimit(1);
+    pStore->GetReadCache().SetMappedReads(true);
     WEXLA_TRACE("Mounting %s", szDirFileName);
     ReportArchiveMounted(*pStore, szDirFileName, pszOrigin);
 }

@@ -2,12 +2,12 @@
 #include "wrapper/wexla2wrapper_stdio.h"
 
 #include "core/platform.h"
+#include "qarlib/lookuppath.h"
 #include "qarlib/packedstore.h"
 #include "util/strtools.h"
 #include "wrapper/game_path.h"
 #include "wrapper/mount_report.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
@@ -178,37 +178,8 @@ bool InitFileSystem()
 
 void NormalizeArchivePath(const char* pszPath, char* pszOut, int nOutSize)
 {
-    if (!pszOut || nOutSize <= 0)
-        return;
-    if (!pszPath)
-    {
-        pszOut[0] = '\0';
-        return;
-    }
-    if (pszPath[0] == '.' && (pszPath[1] == '\\' || pszPath[1] == '/'))
-        pszPath += 2;
-    char szWork[FS_PATH_SIZE];
-    V_CopyBounded(szWork, pszPath, sizeof(szWork));
-    V_CollapseDoubleSlashes(szWork);
-    V_RemoveDotSlashes(szWork, '\\');
-
-    // The working directory is matched in any letter case and with either
-    // separator (the prefix keeps the separators the system reported).
     const FileSystemState& fs = g_FileSystem;
-    const char* pszResult = szWork;
-    int32_t i = 0;
-    for (; i < fs.nWorkingDirLength; ++i)
-    {
-        char a = szWork[i];
-        char b = fs.szWorkingDir[i];
-        if (V_IsSeparator(a) && V_IsSeparator(b))
-            continue;
-        if (a == '\0' || tolower(static_cast<unsigned char>(a)) != tolower(static_cast<unsigned char>(b)))
-            break;
-    }
-    if (fs.nWorkingDirLength > 0 && i == fs.nWorkingDirLength)
-        pszResult = szWork + fs.nWorkingDirLength;
-    V_CopyBounded(pszOut, pszResult, nOutSize);
+    QarNormalizeRequestPath(pszPath, fs.szWorkingDir, fs.nWorkingDirLength, pszOut, nOutSize);
 }
 
 WexlaFileHandle_t OpenArchiveFile(const CGamePath& path, const char* pszMode, uint32_t* pSizeOut)
@@ -252,7 +223,7 @@ CPackedFileHandle* LookupArchiveHandle(WexlaFileHandle_t hFile)
     CPackedFileHandle* pFile = nullptr;
     if (!IsArchiveHandle(hFile))
         return nullptr;
-    CReentrantLockGuard guard(g_FileSystem.lock);
+    // No lock: reads of different handles never wait for each other.
     g_FileSystem.archiveHandles.Get(ArchiveSlot(hFile), &pFile);
     return pFile;
 }
@@ -262,7 +233,6 @@ FILE* LookupStream(WexlaFileHandle_t hFile)
     FILE* pStream = nullptr;
     if (IsArchiveHandle(hFile))
         return nullptr;
-    CReentrantLockGuard guard(g_FileSystem.lock);
     g_FileSystem.streams.Get(hFile, &pStream);
     return pStream;
 }
@@ -304,7 +274,7 @@ void ResetFileSystemForTesting()
         if (pStream)
             fclose(pStream);
     });
-    fs.streams = CSlotTable<FILE*>(STREAM_SLOT_LIMIT);
+    fs.streams.Clear();
     fs.szWorkingDir[0] = '\0';
     fs.nWorkingDirLength = 0;
 }

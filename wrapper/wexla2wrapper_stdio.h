@@ -28,9 +28,10 @@ typedef uint32_t WexlaFileHandle_t;
 // Process-wide state of the content file system.
 struct FileSystemState
 {
-    // Guards the stream table, the archive handle table, the search family's
-    // find table and its searches. Held only around table work, never across
-    // a read, write or seek.
+    // Guards changes to the stream table and the archive handle table (their
+    // lookups take no lock), the search family's find table and its
+    // searches. Held only around table work, never across a read, write or
+    // seek.
     CReentrantLock lock;
 
     // Plain handle = slot index; slot 0 is reserved by InitFileSystem with no
@@ -67,8 +68,8 @@ void NormalizeArchivePath(const char* pszPath, char* pszOut, int nOutSize);
 // *pSizeOut (may be null) receives the file's size.
 WexlaFileHandle_t OpenArchiveFile(const CGamePath& path, const char* pszMode, uint32_t* pSizeOut);
 
-// Handle lookups and removals; each takes the file-system lock. A lookup of a
-// handle in neither table answers null / false.
+// Handle lookups (no lock) and removals (under the file-system lock). A
+// lookup of a handle in neither table answers null / false.
 CPackedFileHandle* LookupArchiveHandle(WexlaFileHandle_t hFile);
 FILE* LookupStream(WexlaFileHandle_t hFile);
 // Frees the record of an archive handle; false when the slot was not in use.

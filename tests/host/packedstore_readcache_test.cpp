@@ -312,3 +312,161 @@ TEST(ReadCache, BlockLimitIsClamped)
     cache.SetBlockLimit(1000);
     EXPECT_EQ(cache.GetBlockLimit(), 64);
 }
+
+// Mapped windows (the file system's mounts read through them): the bytes,
+// positions and assertion reports of positional reads, whichever windows
+// can be mapped.
+namespace
+{
+// Sets the process-wide window settings for one test and restores them.
+class ViewSettings
+{
+public:
+    ViewSettings(int64_t nLimit, int64_t nWindowSize)
+    {
+        ChunkViews_SetLimit(nLimit);
+        ChunkViews_SetWindowSize(nWindowSize);
+    }
+    ~ViewSettings()
+    {
+        ChunkViews_SetLimit(m_nLimit);
+        ChunkViews_SetWindowSize(m_nWindowSize);
+    }
+
+private:
+    int64_t m_nLimit = ChunkViews_GetLimit();
+    int64_t m_nWindowSize = ChunkViews_GetWindowSize();
+};
+
+constexpr int64_t kWindow = 64 * 1024;
+
+// The results of reading the file from its start in pieces of nPiece bytes
+// until a read delivers nothing: each count, position and the bytes, then
+// the assertion reports.
+std::string ReadTranscript(CPackedStore& store, const char* pszPath, int32_t nPiece)
+{
+    testsupport::SpewCapture capture;
+    CPackedFileHandle h = store.OpenFile(pszPath);
+    std::string buffer(static_cast<size_t>(nPiece), '\0');
+    std::string transcript;
+    for (int i = 0; i < 1000; ++i)
+    {
+        const int32_t n = store.ReadData(h, &buffer[0], nPiece);
+        transcript += std::to_string(n) + "@" + std::to_string(h.nPosition) + ":" +
+                      buffer.substr(0, static_cast<size_t>(n > 0 ? n : 0)) + "|";
+        if (n <= 0)
+            break;
+    }
+    for (const std::string& message : capture.AssertionMessages())
+        transcript += message + "|";
+    return transcript;
+}
+} // namespace
+
+TEST(MappedReads, SameBytesAsPositionalReadsAcrossWindowAndChunkBoundaries)
+{
+    // Chunk files of about 1 MiB in windows of 64 KiB: many reads begin in
+    // one window and end in the next, and the last window of each chunk
+    // file is shorter than the others. The smallest files lie in the
+    // directory file, which is mapped like a chunk file.
+    const FileList files = ManyFiles(200);
+    TempDir dir;
+    QarPackOptions options;
+    options.nChunkSize = 1 << 20;
+    options.nPreloadBytes = 8;
+    options.nInDirectoryMaxSize = 3000;
+    const std::string base = Pack(dir, "pak", files, options);
+    struct Case
+    {
+        int64_t nLimit; // address space for windows
+        int32_t nPiece; // 0: whole files
+    };
+    const Case cases[] = {
+        {int64_t{1} << 30, 0}, {int64_t{1} << 30, 1000}, {int64_t{1} << 30, 65535},
+        {3 * kWindow, 0},      {3 * kWindow, 4096},      {0, 0},
+    };
+    const int64_t nMappedBefore = ChunkViews_GetMappedBytes();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "limit " << c.nLimit << ", pieces of " << c.nPiece);
+        ViewSettings settings(c.nLimit, kWindow);
+        CPackedStore store(base.c_str(), nullptr);
+        store.GetReadCache().SetBlockLimit(1);
+        store.GetReadCache().SetMappedReads(true);
+        const FileList order = ArchiveOrder(store, files);
+        for (const FileList& pass : {order, Strided(order, 7)})
+            for (const auto& f : pass)
+                ReadInPieces(store, f.first, f.second, c.nPiece);
+        EXPECT_LE(store.GetMappedBytes(), c.nLimit);
+        EXPECT_EQ(store.GetMappedBytes() > 0, c.nLimit > 0);
+        // Reads across windows, past the budget and of 64 KiB or more are
+        // positional reads.
+        EXPECT_GT(store.GetChunkBytesRead(), 0);
+    }
+    // Every window is given back with its store.
+    EXPECT_EQ(ChunkViews_GetMappedBytes(), nMappedBefore);
+}
+
+TEST(MappedReads, ShortChunkFileReportsAsPositionalReadsDo)
+{
+    // Windows end where the file ended when it was opened: a read past it
+    // is a positional read, short, with its assertion report.
+    const std::string content = Pattern(150000, 4);
+    TempDir dir;
+    const std::string base = Pack(dir, "pak", {{"f.bin", content}, {"g.bin", Pattern(5000, 5)}});
+    std::filesystem::resize_file(base + "_000.qar", 100000);
+    ViewSettings settings(int64_t{1} << 30, kWindow);
+    for (const char* pszPath : {"f.bin", "g.bin"})
+    {
+        for (int32_t nPiece : {1000, 4096, 30000, 65535, 70000})
+        {
+            SCOPED_TRACE(testing::Message() << pszPath << ", pieces of " << nPiece);
+            std::string transcripts[2];
+            for (bool bMapped : {false, true})
+            {
+                CPackedStore store(base.c_str(), nullptr);
+                store.GetReadCache().SetBlockLimit(1);
+                store.GetReadCache().SetMappedReads(bMapped);
+                transcripts[bMapped] = ReadTranscript(store, pszPath, nPiece);
+            }
+            EXPECT_EQ(transcripts[1], transcripts[0]);
+            EXPECT_NE(transcripts[0].find("Assertion Failed: nRead == nNumBytes"), std::string::npos);
+        }
+    }
+}
+
+TEST(MappedReads, AWindowTheSystemCannotMapFallsBackToPositionalReads)
+{
+    // A folder where the chunk file should be opens for reading here but
+    // cannot be mapped (nor read): the read reports as an unmapped one, and
+    // the refused window costs the budget nothing.
+    TempDir dir;
+    const std::string base = Pack(dir, "pak", {{"f.bin", Pattern(3000, 6)}});
+    std::filesystem::remove(base + "_000.qar");
+    std::filesystem::create_directory(base + "_000.qar");
+    ViewSettings settings(int64_t{1} << 30, kWindow);
+    const int64_t nMappedBefore = ChunkViews_GetMappedBytes();
+    std::string transcripts[2];
+    for (bool bMapped : {false, true})
+    {
+        CPackedStore store(base.c_str(), nullptr);
+        store.GetReadCache().SetMappedReads(bMapped);
+        transcripts[bMapped] = ReadTranscript(store, "f.bin", 1000);
+        EXPECT_EQ(store.GetMappedBytes(), 0);
+        EXPECT_EQ(ChunkViews_GetMappedBytes(), nMappedBefore);
+    }
+    EXPECT_EQ(transcripts[1], transcripts[0]);
+    EXPECT_EQ(transcripts[0], "0@0:|Assertion Failed: nRead == nNumBytes|");
+}
+
+TEST(MappedReads, WindowSizeIsAPowerOfTwoOfAtLeast64KiB)
+{
+    ViewSettings settings(0, kWindow);
+    const std::pair<int64_t, int64_t> cases[] = {
+        {0, kWindow}, {kWindow - 1, kWindow}, {3 * kWindow, 2 * kWindow}, {16 << 20, 16 << 20}};
+    for (const auto& c : cases)
+    {
+        ChunkViews_SetWindowSize(c.first);
+        EXPECT_EQ(ChunkViews_GetWindowSize(), c.second) << c.first;
+    }
+}

@@ -152,3 +152,32 @@ TEST(PackedStoreStress, TwoAndFourThreadsOnOneChunkFileReadEveryByteCorrectly)
         }
     }
 }
+
+TEST(PackedStoreStress, FourThreadsOnOneChunkFileThroughMappedWindowsReadEveryByteCorrectly)
+{
+    // Windows of 64 KiB, all of them mappable or only the first few: the
+    // threads race to map the same windows, and mapped and positional reads
+    // meet on one file.
+    const FileList files = StressFiles();
+    TempDir dir;
+    QarPackOptions options;
+    options.nPreloadBytes = 8;
+    const std::string base = Pack(dir, "pak", files, options);
+    const int64_t nLimit = ChunkViews_GetLimit(), nWindowSize = ChunkViews_GetWindowSize();
+    ChunkViews_SetWindowSize(64 * 1024);
+    for (int64_t nBudget : {int64_t{1} << 30, int64_t{4} * 64 * 1024})
+    {
+        SCOPED_TRACE(nBudget);
+        ChunkViews_SetLimit(nBudget);
+        CPackedStore store(base.c_str(), nullptr);
+        store.GetReadCache().SetBlockLimit(1);
+        store.GetReadCache().SetMappedReads(true);
+        ASSERT_EQ(store.OpenFile(files.back().first.c_str()).nArchiveIndex, 0);
+        int64_t nBytes = 0;
+        EXPECT_EQ(ReadFromThreads(store, files, 4, true, nBytes), 0);
+        EXPECT_GT(store.GetMappedBytes(), 0);
+        EXPECT_LE(store.GetMappedBytes(), nBudget);
+    }
+    ChunkViews_SetLimit(nLimit);
+    ChunkViews_SetWindowSize(nWindowSize);
+}

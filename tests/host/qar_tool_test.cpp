@@ -155,3 +155,45 @@ TEST(QarTool, BadInputGivesOneLineErrorsAndExitCodes)
     EXPECT_EQ(help.nExit, 0);
     EXPECT_NE(help.out.find("qar pack"), std::string::npos);
 }
+
+TEST_F(QarToolTest, OrderListsTheArchiveOpensOfATraceLogAndPackLaysThemOutFirst)
+{
+    // A game's trace log: the working directory, archive opens in any form
+    // the game names them (relative with "./", absolute, text mode, a comma
+    // in the name), a second opening, a failed open and a disk file.
+    WriteFileBytes(m_dir.Path("game.log"),
+                   "Current working dir: C:\\Games\\App\\\r\n"
+                   "open file ./Materials/Models/Crate.mdl, mode rb, size 300000, handle 1073741824\r\n"
+                   "open file cfg/missing.cfg, mode rb, size 0, handle 0\r\n"
+                   "open file save.dat, mode wb, size 0, handle 3\r\n"
+                   "close file handle 1073741824\r\n"
+                   "open file c:\\games\\app\\readme, mode r, size 5, handle 1610612736\r\n"
+                   "open file materials\\models\\crate.mdl, mode rb, size 300000, handle 1073741825\r\n"
+                   "open file odd, name.txt, mode rb, size 1, handle 1073741826\r\n");
+    ToolResult r = RunQar(m_dir, {"order", m_dir.Path("game.log")});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    EXPECT_EQ(r.out, "Materials/Models/Crate.mdl\nreadme\nodd, name.txt\n");
+
+    // The list packs: what it names first, a name the folder lacks only
+    // warned about, and the archive reads back the same bytes.
+    WriteFileBytes(m_dir.Path("order.txt"), r.out);
+    const std::string ordered = m_dir.Path("ordered/pak");
+    r = RunQar(m_dir, {"pack", "--order", m_dir.Path("order.txt"), "--chunk-size", "100K", m_dir.Path("src"), ordered});
+    ASSERT_EQ(r.nExit, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + m_dir.Path("order.txt") +
+                         ": order list line 3: \"odd, name.txt\" is not among the files packed; skipped"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("2 of 3 files placed first"), std::string::npos) << r.out;
+    r = RunQar(m_dir, {"list", ordered});
+    EXPECT_EQ(r.out, "materials/brick.txt\t5\t0\t1\t5\n"
+                     "materials/models/crate.mdl\t300000\t0\t0\t0\n"
+                     "readme\t5\t0\t1\t0\n");
+    EXPECT_EQ(RunQar(m_dir, {"verify", ordered}).nExit, 0);
+    for (const char* pszPath : {"materials/brick.txt", "materials/models/crate.mdl", "readme"})
+        EXPECT_EQ(RunQar(m_dir, {"cat", ordered, pszPath}).out, RunQar(m_dir, {"cat", m_base, pszPath}).out);
+
+    EXPECT_EQ(RunQar(m_dir, {"order"}).nExit, 2);
+    EXPECT_EQ(RunQar(m_dir, {"order", m_dir.Path("no.log")}).nExit, 1);
+    EXPECT_EQ(RunQar(m_dir, {"pack", "--order", m_dir.Path("no.txt"), m_dir.Path("src"), ordered}).nExit, 1);
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace qartest;
@@ -120,4 +121,105 @@ TEST(QarPacker, LargeFilesStartOnA4096ByteBoundary)
     EXPECT_TRUE(ReadAll(store, "b.bin") == big);
     EXPECT_EQ(ReadAll(store, "c.bin"), "tail");
     EXPECT_EQ(std::filesystem::file_size(base + "_000.qar"), 4096u + 70000u + 4u);
+}
+
+namespace
+{
+// Packs the files with the data order given (none: tree order); the problems
+// the order list raised go to *pProblems.
+std::string PackInOrder(const TempDir& dir, const std::string& name, const FileList& files,
+                        const std::vector<std::string>& order, const QarPackOptions& options,
+                        std::vector<std::string>* pProblems = nullptr)
+{
+    CQarPacker packer(options);
+    std::string error;
+    for (const auto& f : files)
+        EXPECT_TRUE(packer.AddFile(f.first, f.second, &error)) << error;
+    if (!order.empty())
+        packer.SetDataOrder(order, pProblems);
+    const std::string base = dir.Path(name);
+    EXPECT_TRUE(packer.Write(base, &error)) << error;
+    return base;
+}
+
+// (archive index, offset) of each path's first part.
+std::vector<std::pair<int32_t, uint32_t>> Placement(CPackedStore& store, const std::vector<std::string>& paths)
+{
+    std::vector<std::pair<int32_t, uint32_t>> placement;
+    for (const std::string& path : paths)
+    {
+        const CPackedFileHandle h = store.OpenFile(path.c_str());
+        placement.emplace_back(h.nArchiveIndex, h.nOffset);
+    }
+    return placement;
+}
+} // namespace
+
+TEST(QarPacker, DataOrderPlacesTheListedFilesFirstAndReadsBackIdentical)
+{
+    FileList files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back({"dir" + std::to_string(i % 3) + "/f" + std::to_string(i) + (i % 2 ? ".a" : ".b"),
+                         Pattern(static_cast<size_t>(i == 7 ? 70000 : 50 + i * 37), static_cast<uint32_t>(i))});
+    QarPackOptions options;
+    options.nChunkSize = 4000; // the order runs across chunk files
+    options.nPreloadBytes = 5;
+    options.nInDirectoryMaxSize = 60; // the smallest files stay in the directory file
+    // A level's files in the order it opens them, named as a game names them.
+    const std::vector<std::string> order = {"DIR1/F31.a", "dir0\\f30.b", "dir2/f2.b", "dir1/f7.a", "dir0/f9.a"};
+    TempDir dir;
+    const std::string plain = PackInOrder(dir, "plain", files, {}, options);
+    std::vector<std::string> problems;
+    const std::string ordered = PackInOrder(dir, "ordered", files, order, options, &problems);
+    EXPECT_TRUE(problems.empty());
+
+    CPackedStore a(plain.c_str(), nullptr), b(ordered.c_str(), nullptr);
+    std::vector<std::string> pathsA, pathsB;
+    a.GetFileList(pathsA, false);
+    b.GetFileList(pathsB, false);
+    EXPECT_EQ(pathsB, pathsA); // the tree keeps tree order
+    for (const auto& f : files)
+    {
+        EXPECT_EQ(ReadAll(b, f.first.c_str()), f.second) << f.first;
+        EXPECT_EQ(b.OpenFile(f.first.c_str()).GetChecksum(), a.OpenFile(f.first.c_str()).GetChecksum());
+    }
+    // The listed files' data comes first, in the list's order, and the rest
+    // keeps the order of the tree.
+    const auto listed = Placement(b, order);
+    EXPECT_EQ(listed.front(), std::make_pair(0, 0u));
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+    std::vector<std::string> rest;
+    for (const std::string& path : pathsA)
+    {
+        const CPackedFileHandle h = b.OpenFile(path.c_str());
+        const bool bListed = std::find_if(order.begin(), order.end(), [&](const std::string& o) {
+                                 return b.OpenFile(o.c_str()).pEntry == h.pEntry;
+                             }) != order.end();
+        if (!bListed && h.nArchiveIndex != QAR_DIRECTORY_ARCHIVE_INDEX)
+            rest.push_back(path);
+    }
+    const auto others = Placement(b, rest);
+    EXPECT_TRUE(std::is_sorted(others.begin(), others.end()));
+    EXPECT_LT(listed.back(), others.front());
+}
+
+TEST(QarPacker, DataOrderSkipsAndReportsMissingAndRepeatedPaths)
+{
+    const FileList files = {{"a/x.txt", "xx"}, {"a/y.txt", "yyy"}, {"b.bin", "bbbb"}};
+    const std::vector<std::string> order = {"a/y.txt", "missing.txt", "A/Y.TXT", "", "b.bin", "a/../b.bin"};
+    TempDir dir;
+    std::vector<std::string> problems;
+    const std::string base = PackInOrder(dir, "pak", files, order, QarPackOptions(), &problems);
+    const std::vector<std::string> expected = {
+        "order list line 2: \"missing.txt\" is not among the files packed; skipped",
+        "order list line 3: \"A/Y.TXT\" was named before; skipped",
+        "order list line 4: \"\" is not among the files packed; skipped",
+        "order list line 6: \"a/../b.bin\" is not among the files packed; skipped",
+    };
+    EXPECT_EQ(problems, expected);
+    CPackedStore store(base.c_str(), nullptr);
+    for (const auto& f : files)
+        EXPECT_EQ(ReadAll(store, f.first.c_str()), f.second);
+    EXPECT_EQ(Placement(store, {"a/y.txt", "b.bin", "a/x.txt"}),
+              (std::vector<std::pair<int32_t, uint32_t>>{{0, 0}, {0, 3}, {0, 7}}));
 }

@@ -148,3 +148,59 @@ TEST(PackedStoreWin, ShortChunkFileDeliversWhatItHolds)
     EXPECT_EQ(h.nPosition, 3000);
     EXPECT_EQ(store.ReadData(h, &buffer[0], 5000), 0);
 }
+
+TEST(PackedStoreWin, MappedWindowsGiveTheBytesOfPositionalReadsToSeveralThreads)
+{
+    // Windows of 64 KiB (the system's allocation granularity): files cross
+    // window ends, some windows are past the budget, and a chunk file cut
+    // short stops inside its last window.
+    ScratchDir dir("wexla_qar_win_views");
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 60; ++i)
+        files.push_back({"d/f" + std::to_string(i) + ".bin", Bytes(static_cast<size_t>(i * 1777 % 30000), 50u + i)});
+    const std::string base = PackFiles(dir, files);
+    const int64_t nLimit = ChunkViews_GetLimit(), nWindowSize = ChunkViews_GetWindowSize();
+    ChunkViews_SetWindowSize(64 * 1024);
+    for (int64_t nBudget : {int64_t{1} << 30, int64_t{3} * 64 * 1024})
+    {
+        ChunkViews_SetLimit(nBudget);
+        CPackedStore store(base.c_str(), nullptr);
+        store.GetReadCache().SetMappedReads(true);
+        std::atomic<int> nBad{0};
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (size_t n = 0; n < files.size(); ++n)
+                {
+                    const auto& f = files[(n * (t + 1) * 7) % files.size()];
+                    nBad += ReadAll(store, f.first.c_str()) == f.second ? 0 : 1;
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(nBad.load(), 0) << nBudget;
+        EXPECT_GT(store.GetMappedBytes(), 0);
+        EXPECT_LE(store.GetMappedBytes(), nBudget);
+    }
+    std::filesystem::resize_file(base + "_000.qar", 100000);
+    for (bool bMapped : {false, true})
+    {
+        CPackedStore store(base.c_str(), nullptr);
+        store.GetReadCache().SetMappedReads(bMapped);
+        int64_t nDelivered = 0;
+        for (const auto& f : files)
+            nDelivered += static_cast<int64_t>(ReadAll(store, f.first.c_str()).size());
+        EXPECT_EQ(nDelivered, 100000) << bMapped;
+    }
+    // An empty chunk file cannot be mapped: the read goes on as a positional
+    // read of nothing.
+    std::filesystem::resize_file(base + "_000.qar", 0);
+    CPackedStore empty(base.c_str(), nullptr);
+    empty.GetReadCache().SetMappedReads(true);
+    CPackedFileHandle h = empty.OpenFile(files[1].first.c_str());
+    std::string buffer(files[1].second.size(), '\0');
+    EXPECT_EQ(empty.ReadData(h, &buffer[0], h.nSize), 0);
+    EXPECT_EQ(empty.GetMappedBytes(), 0);
+    ChunkViews_SetLimit(nLimit);
+    ChunkViews_SetWindowSize(nWindowSize);
+}

@@ -19,11 +19,15 @@ const char kUsage[] =
     "      --preload N         keep the first N bytes of each file in the directory (0..65535)\n"
     "      --in-dir SIZE       store files of at most SIZE bytes in the directory file\n"
     "      --format FORM       directory file form: v2 (default), v1 or headerless\n"
+    "      --order LIST        lay out the data of the files LIST names (one path per\n"
+    "                          line, as \"qar order\" writes it) first, in that order\n"
     "  qar list ARCHIVE                       one line per file: path, size, preload bytes,\n"
     "                                         archive index, offset\n"
     "  qar cat ARCHIVE PATH                   write one file's bytes to standard output\n"
     "  qar extract ARCHIVE OUT_DIR            write every file below OUT_DIR\n"
     "  qar verify ARCHIVE                     check every file against its stored CRC\n"
+    "  qar order LOGFILE                      list the archive files a trace log (WEXLA_LOG_FILE,\n"
+    "                                         with tracing on) shows opened, first opening first\n"
     "\n"
     "ARCHIVE is an archive's base path (as games mount it) or its directory file\n"
     "(..._dir.qar). PATH is looked up as the library does: any letter case, '/' or '\\'.\n"
@@ -78,7 +82,7 @@ int main(int argc, char** argv)
     };
     static const Command kCommands[] = {
         {"pack", QarCommandPack},       {"list", QarCommandList},     {"cat", QarCommandCat},
-        {"extract", QarCommandExtract}, {"verify", QarCommandVerify},
+        {"extract", QarCommandExtract}, {"verify", QarCommandVerify},   {"order", QarCommandOrder},
     };
     for (const Command& c : kCommands)
     {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -41,7 +42,7 @@ int64_t ParseSize(const std::string& text)
     return static_cast<int64_t>(n) << nShift;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, QarPackOptions* pOptions,
+bool ParseOptions(const std::vector<std::string>& args, QarPackOptions* pOptions, std::string* pOrderList,
                   std::vector<std::string>* pPositional)
 {
     for (size_t i = 0; i < args.size(); ++i)
@@ -59,7 +60,9 @@ bool ParseOptions(const std::vector<std::string>& args, QarPackOptions* pOptions
         }
         const std::string& value = args[++i];
         const int64_t nValue = ParseSize(value);
-        if (arg == "--chunk-size" && nValue >= 1)
+        if (arg == "--order")
+            *pOrderList = value;
+        else if (arg == "--chunk-size" && nValue >= 1)
             pOptions->nChunkSize = nValue;
         else if (arg == "--preload" && nValue >= 0 && nValue <= 0xFFFF)
             pOptions->nPreloadBytes = static_cast<uint16_t>(nValue);
@@ -98,13 +101,40 @@ public:
 private:
     std::chrono::steady_clock::time_point m_last;
 };
+// Reads the order list (one archive path per line) into the packer. Paths
+// it cannot place are warnings: a list recorded from another build of the
+// content still orders the files it shares with it.
+bool ApplyOrderList(const std::string& name, CQarPacker& packer)
+{
+    std::ifstream list(std::filesystem::u8path(name), std::ios::binary);
+    if (!list)
+    {
+        QarToolError("%s: cannot open the order list", name.c_str());
+        return false;
+    }
+    std::vector<std::string> paths;
+    std::string line;
+    while (std::getline(list, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        paths.push_back(line);
+    }
+    std::vector<std::string> problems;
+    const size_t nPlaced = packer.SetDataOrder(paths, &problems);
+    for (const std::string& problem : problems)
+        QarToolError("warning: %s: %s", name.c_str(), problem.c_str());
+    QarPrint("order list %s: %zu of %zu files placed first\n", name.c_str(), nPlaced, paths.size());
+    return true;
+}
 } // namespace
 
 int QarCommandPack(const std::vector<std::string>& args)
 {
     QarPackOptions options;
+    std::string orderList;
     std::vector<std::string> positional;
-    if (!ParseOptions(args, &options, &positional))
+    if (!ParseOptions(args, &options, &orderList, &positional))
         return QAR_EXIT_USAGE;
     if (positional.size() != 2)
     {
@@ -142,6 +172,9 @@ int QarCommandPack(const std::vector<std::string>& args)
         QarToolError("%s: %s", positional[0].c_str(), ec.message().c_str());
         return QAR_EXIT_FAILURE;
     }
+
+    if (!orderList.empty() && !ApplyOrderList(orderList, packer))
+        return QAR_EXIT_FAILURE;
 
     const fs::path parent = fs::u8path(positional[1]).parent_path();
     if (!parent.empty())

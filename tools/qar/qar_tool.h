@@ -36,3 +36,4 @@ int QarCommandList(const std::vector<std::string>& args);
 int QarCommandCat(const std::vector<std::string>& args);
 int QarCommandExtract(const std::vector<std::string>& args);
 int QarCommandVerify(const std::vector<std::string>& args);
+int QarCommandOrder(const std::vector<std::string>& args);
