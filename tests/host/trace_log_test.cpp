@@ -102,6 +102,10 @@ TEST(TraceLog, TheEnvironmentNamesTheFileAtFirstUse)
     const std::string path = TempPath("env");
     remove(path.c_str());
     const testsupport::ChildResult r = testsupport::RunInChild([&] {
+        // The child inherits whatever this process decided at its own first
+        // line (an earlier test may have written one): undecided again, as
+        // in a fresh process.
+        TraceLog_SetPathForTesting(nullptr);
         setenv("WEXLA_LOG_FILE", path.c_str(), 1);
         Plat_OutputDebugString("first");
         Plat_OutputDebugString("second");
