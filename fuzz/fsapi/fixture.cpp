@@ -5,8 +5,10 @@
 #include "qarlib/qarpacker.h"
 #include "tests/common/test_pattern.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -191,6 +193,21 @@ FixtureArchive Describe(const std::string& name, const std::string& absoluteBase
     }
     return archive;
 }
+
+// Folders of fuzzer processes that have ended: a run that ends by a finding
+// or by libFuzzer's own exit leaves its folder behind.
+void RemoveFoldersOfEndedRuns(const std::string& parent)
+{
+    std::error_code ec;
+    for (const auto& entry : stdfs::directory_iterator(parent, ec))
+    {
+        const std::string name = entry.path().filename().string();
+        int nPid = 0;
+        if (sscanf(name.c_str(), "wexla_fsapi_fuzz_%d_", &nPid) == 1 && nPid > 0 && kill(nPid, 0) != 0 &&
+            errno == ESRCH)
+            stdfs::remove_all(entry.path(), ec);
+    }
+}
 } // namespace
 
 Fixture& Fixture::Get()
@@ -202,7 +219,9 @@ Fixture& Fixture::Get()
 Fixture::Fixture()
 {
     const char* pszTemp = getenv("TMPDIR");
-    std::string pattern = std::string(pszTemp && *pszTemp ? pszTemp : "/tmp") + "/wexla_fsapi_fuzz_XXXXXX";
+    const std::string parent = pszTemp && *pszTemp ? pszTemp : "/tmp";
+    RemoveFoldersOfEndedRuns(parent);
+    std::string pattern = parent + "/wexla_fsapi_fuzz_" + std::to_string(getpid()) + "_XXXXXX";
     if (!mkdtemp(&pattern[0]))
         SetupFailed("cannot make a private folder from " + pattern);
     m_root = stdfs::canonical(pattern).string();
