@@ -1,6 +1,7 @@
 #include "core/crashreport.h"
 
 #include "core/coretext.h"
+#include "core/log.h"
 #include "core/platform_system.h"
 
 #include <cctype>
@@ -208,7 +209,9 @@ void CrashReport_WriteAssertReport(const char* pszExpression, const char* pszSou
         return;
     char szText[1024];
     snprintf(szText, sizeof(szText), "Assert( %s ):%s:%d\n", pszExpression, pszSource, nLine);
-    fprintf(stderr, "%s\n", szText);
+    char szLine[sizeof(szText) + 1];
+    snprintf(szLine, sizeof(szLine), "%s\n", szText);
+    Log_Write(LOG_TO_STDERR | LOG_TO_FILE, szLine);
     IFaultRelay* pInterface = g_binding.pInterface;
     const uint32_t nId = OpenReport(nFlag);
     pInterface->SetReportComment(szText);

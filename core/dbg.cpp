@@ -2,6 +2,7 @@
 #include "core/dbg.h"
 
 #include "core/coretext.h"
+#include "core/log.h"
 #include "core/minidump.h"
 #include "core/platform.h"
 #include "core/threadtools.h"
@@ -106,13 +107,15 @@ SpewRetval_t SpewOutputV(SpewType_t eType, const char* pszFormat, va_list args)
     if (eType == SPEW_ASSERT)
     {
         strcat(szText, "\n");
-        Plat_OutputDebugString(szText);
+        Log_ToDebugger(szText);
     }
 
     const SpewRetval_t eAnswer = state.pfnOutput(eType, szText);
     if (eAnswer == SPEW_ABORT)
     {
         SpewToGroup("console", 1, "Exiting on SPEW_ABORT\n");
+        // A windowed game has no standard output: say it where a player looks.
+        Log_Printf(LOG_LEVEL_ERROR, "the process ends (exit code 1) after this message: %s", szText);
         Plat_TerminateProcess(1);
     }
     if (eAnswer == SPEW_DEBUGGER && eType != SPEW_ASSERT)
@@ -120,11 +123,19 @@ SpewRetval_t SpewOutputV(SpewType_t eType, const char* pszFormat, va_list args)
     return eAnswer;
 }
 
+// Ends the process for a fatal assertion.
+[[noreturn]] void EndProcessForFatalAssert(const char* pszSource, int nLine)
+{
+    Log_Printf(LOG_LEVEL_ERROR, "the process ends (exit code 1) after a fatal assertion at %s (%d)", pszSource,
+               nLine);
+    Plat_TerminateProcess(1);
+}
+
 // Ends the process for a fatal assertion, after its closing message.
-[[noreturn]] void ExitOnFatalAssert()
+[[noreturn]] void ExitOnFatalAssert(const char* pszSource, int nLine)
 {
     SpewToGroup("console", 1, "_ExitOnFatalAssert\n");
-    Plat_TerminateProcess(1);
+    EndProcessForFatalAssert(pszSource, nLine);
 }
 
 // Level of a registered spew group. Nothing registers one, so every group has
@@ -142,7 +153,8 @@ uint32_t GetMainThreadId()
 
 SpewRetval_t DefaultSpewOutput(SpewType_t eType, const char* pszText)
 {
-    printf("%s", pszText);
+    // An assertion's text is already in the log file with its debugger line.
+    Log_Write(eType == SPEW_ASSERT ? LOG_TO_STDOUT : LOG_TO_STDOUT | LOG_TO_FILE, pszText);
     switch (eType)
     {
     case SPEW_ASSERT:
@@ -249,7 +261,7 @@ void HandleAssertionUnderDumpLock(const char* pszMessage, bool bFatal, const cha
         SpewAtLocation("Fatal assert failed: %s, line %d.  Application exiting.\n", pszSource, nLine);
         if (!bDebugger)
             WriteAssertDump(pszMessage, pszSource, nLine, 0, true);
-        ExitOnFatalAssert();
+        ExitOnFatalAssert(pszSource, nLine);
     }
 
     if (!bDebugger && Dumped().Insert(pszSource, nLine))
@@ -282,7 +294,7 @@ void ReportAssertion(const char* pszMessage, bool bFatal, const char* pszSource,
     // Every fatal assertion ends the process, also one that could not be
     // handled (nested, no minidump lock, or a dump in progress).
     if (bFatal)
-        Plat_TerminateProcess(1);
+        EndProcessForFatalAssert(pszSource, nLine);
     --t_nAssertDepth;
     CheckAssertDepth();
 }

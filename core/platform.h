@@ -8,7 +8,9 @@
 #include <string>
 #endif
 
-// Text to the debugger output stream (OutputDebugStringA on Windows).
+// Text to the debugger output stream (OutputDebugStringA on Windows). The
+// rest of the library writes through the logging path (core/log.h), which
+// also copies the text into the log file.
 void Plat_OutputDebugString(const char* pszText);
 
 // True when a debugger is attached to this process.

@@ -1,7 +1,6 @@
 // Platform layer over POSIX, for the host build and its tests.
 #include "core/platform.h"
 #include "core/platform_system.h"
-#include "core/trace_log.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -65,7 +64,6 @@ void Plat_OutputDebugString(const char* pszText)
 {
     if (g_debugStream.pfnSink)
         g_debugStream.pfnSink(pszText);
-    TraceLog_Write(pszText);
 }
 
 bool Plat_IsDebuggerPresent()

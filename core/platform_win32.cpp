@@ -1,6 +1,5 @@
 // Platform layer over the Windows API.
 #include "core/platform.h"
-#include "core/trace_log.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -14,7 +13,6 @@
 void Plat_OutputDebugString(const char* pszText)
 {
     OutputDebugStringA(pszText);
-    TraceLog_Write(pszText);
 }
 
 bool Plat_IsDebuggerPresent()

@@ -5,6 +5,7 @@
 #   1. the mount list file wexla_qars.rmk in the working directory: the full day
 #   2. the stand-in client's depot list (qars\depot_221, qars\depot_222), traced
 #   3. the scan of the qars folder for depot_*_dir.qar, traced
+#   4. a modder's mount list with two mistakes, named by WEXLA_LOG_LEVEL=warn
 # Usage: demo/game_day.sh TREE WORK_DIR   (TREE: build/win or build/win64)
 # WORK_DIR gets the game folder (game/), the content's sources (src/) and the
 # stand-in client's answers (client/).
@@ -68,3 +69,11 @@ play "session 2: content from the client's depot list, with -debugwexla2wrapper"
   "$game/session2" "$work/client/depots.txt" --short -debugwexla2wrapper
 play "session 3: content found by scanning the qars folder, with -debugwexla2wrapper" \
   "$game/session3" "$work/client/nodepots.txt" --short -debugwexla2wrapper
+
+# A modder's list names the directory file instead of the base path, and a
+# mod that is not there: the warnings say so and what to write instead.
+mkdir -p "$game/session4"
+printf '"qars"\n{\n\t"mount"\n\t{\n\t\t"content"\t"..\\qars\\pak01_dir.qar"\n\t\t"mod"\t"..\\mods\\harbour_hd"\n\t}\n}\n' \
+  >"$game/session4/wexla_qars.rmk"
+WEXLA_LOG_LEVEL=warn play "session 4: a modder's mount list with two mistakes, with WEXLA_LOG_LEVEL=warn" \
+  "$game/session4" "$work/client/depots.txt" --short

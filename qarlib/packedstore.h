@@ -49,6 +49,15 @@ enum EPackedStoreLoad
 };
 const char* PackedStoreLoadText(EPackedStoreLoad eLoad);
 
+// What a store's tree holds, for diagnostics.
+struct PackedStoreSummary
+{
+    int32_t nFiles = 0;
+    int32_t nChunkFiles = 0;    // distinct chunk files the files' data lies in
+    int32_t nFirstChunk = -1;   // lowest and highest of their archive indices
+    int32_t nLastChunk = -1;
+};
+
 class CPackedStore
 {
 public:
@@ -92,6 +101,9 @@ public:
     // Every file path of the tree (directory/name.extension); sorted by byte
     // value when bSort is set.
     int GetFileList(std::vector<std::string>& paths, bool bSort);
+
+    // Counts the files and the chunk files they use (a walk of the tree).
+    PackedStoreSummary Summarize() const;
 
 private:
     struct ExtensionNode

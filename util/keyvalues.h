@@ -15,9 +15,21 @@
 #include "util/keyvaluessystem.h"
 
 #include <cstdint>
+#include <string>
 
 class CUtlBuffer;
 class KeyValuesTextParser;
+
+// The first error of a parse, told so that a person can find and mend it:
+// where it is in the text, what the text should have had there and what it
+// had instead.
+struct KeyValuesParseError
+{
+    int nLine = 0;   // from 1
+    int nColumn = 0; // from 1, in characters (UTF-8 sequences count once)
+    std::string expected; // e.g. a value or '{' after the key "mount"
+    std::string found;    // e.g. '}', "word", the end of the text
+};
 
 class KeyValues
 {
@@ -42,8 +54,10 @@ public:
     // and new peers after it: this node takes the first kept top-level key,
     // further ones follow as peers. True when no error was reported; what
     // was read stays in the tree either way. pszResourceName is shown in
-    // messages.
-    bool LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf);
+    // messages. pFirstError (may be null) receives the first error's place
+    // and what was expected there.
+    bool LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf,
+                        KeyValuesParseError* pFirstError = nullptr);
 
     // --- Structure ---
 

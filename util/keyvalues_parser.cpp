@@ -41,6 +41,35 @@ bool EndsBareWord(char c)
 {
     return c == 0 || c == '"' || c == '{' || c == '}' || c == '=' || CUtlBuffer::IsWhitespace(c);
 }
+
+// Line and column (both from 1, columns in characters) of a position of the
+// text that starts at nStart.
+void LineAndColumn(const char* pText, int nStart, int nOffset, int* pnLine, int* pnColumn)
+{
+    int nLine = 1;
+    int nColumn = 1;
+    for (int i = nStart; i < nOffset; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(pText[i]);
+        if (c == '\n')
+        {
+            ++nLine;
+            nColumn = 1;
+        }
+        else if ((c & 0xC0) != 0x80) // a UTF-8 continuation byte is not a character of its own
+        {
+            ++nColumn;
+        }
+    }
+    *pnLine = nLine;
+    *pnColumn = nColumn;
+}
+
+// A key name as error descriptions quote it.
+std::string Quoted(const char* pszName)
+{
+    return std::string("\"") + pszName + "\"";
+}
 } // namespace
 
 // State of one LoadFromBuffer call: the token buffer, the key stack used in
@@ -59,9 +88,33 @@ public:
     KeyValuesTextParser& operator=(const KeyValuesTextParser&) = delete;
 
     Token ReadToken(CUtlBuffer& buf, bool bEscapes);
-    void ReportError(const CUtlBuffer& buf, const char* pszFormat, ...) WEXLA_PRINTF(3, 4);
+    // Reports an error: the formatted message with the key path, printed as
+    // a warning for the first error of the parse. The first error's place
+    // (the start of the last token read) and what was expected there are
+    // kept for FirstError.
+    void ReportError(const CUtlBuffer& buf, const std::string& expected, const char* pszFormat, ...)
+        WEXLA_PRINTF(4, 5);
     bool HadError() const { return m_nErrors > 0; }
     const char* ResourceName() const { return m_pszResourceName; }
+    // Where the text starts (after a byte-order mark): line 1, column 1.
+    void SetTextStart(int nOffset) { m_nTextStart = nOffset; }
+    // Where the last token read starts.
+    int TokenStart() const { return m_nTokenStart; }
+    // Places the next error, when it is the first, at an earlier token
+    // instead of the last one read.
+    void PlaceNextErrorAt(int nOffset, const std::string& found)
+    {
+        m_nPlacedOffset = nOffset;
+        m_placedFound = found;
+    }
+    const KeyValuesParseError& FirstError() const { return m_firstError; }
+    // Line of a read position, for descriptions that point back at a block.
+    int LineOf(const CUtlBuffer& buf, int nOffset) const
+    {
+        int nLine, nColumn;
+        LineAndColumn(buf.Base(), m_nTextStart, nOffset, &nLine, &nColumn);
+        return nLine;
+    }
 
     // The key stack: one level per block name and one for its current child.
     void PushKey(HKeySymbol nSymbol)
@@ -80,6 +133,9 @@ public:
     }
 
 private:
+    // The last token read, as an error description names it.
+    std::string DescribeLastToken() const;
+
     const char* m_pszResourceName;
     char* m_pTokenBuffer;
     HKeySymbol m_keyStack[kKeyStackSize] = {};
@@ -87,21 +143,32 @@ private:
     int m_nDeepest = 0; // largest level index used in this parse
     int m_nErrors = 0;
     bool m_bReportFirstError = true;
+    // The last token read: where it starts, and whether there was one.
+    int m_nTextStart = 0;
+    int m_nTokenStart = 0;
+    bool m_bTokenRead = false;
+    bool m_bTokenQuoted = false;
+    int m_nPlacedOffset = -1; // see PlaceNextErrorAt
+    std::string m_placedFound;
+    KeyValuesParseError m_firstError;
 };
 
 Token KeyValuesTextParser::ReadToken(CUtlBuffer& buf, bool bEscapes)
 {
     Token token;
+    m_nTokenStart = buf.TellGet();
+    m_bTokenRead = false;
     if (!buf.IsValid())
         return token;
     if (!m_pTokenBuffer)
     {
-        ReportError(buf, "out of memory for the token buffer");
+        ReportError(buf, "memory for the token buffer", "out of memory for the token buffer");
         return token;
     }
     buf.SkipWhitespace();
     while (buf.SkipLineComment())
         buf.SkipWhitespace();
+    m_nTokenStart = buf.TellGet();
     if (!buf.IsValid())
         return token;
     const char* pPeek = buf.PeekRead(1);
@@ -110,6 +177,8 @@ Token KeyValuesTextParser::ReadToken(CUtlBuffer& buf, bool bEscapes)
 
     const char c = *pPeek;
     token.psz = m_pTokenBuffer;
+    m_bTokenRead = true;
+    m_bTokenQuoted = c == '"';
     if (c == '"')
     {
         token.bQuoted = true;
@@ -129,7 +198,10 @@ Token KeyValuesTextParser::ReadToken(CUtlBuffer& buf, bool bEscapes)
     const int nAvailable = buf.GetBytesRemaining();
     const char* pText = buf.PeekRead(nAvailable);
     if (!pText)
+    {
+        m_bTokenRead = false;
         return Token();
+    }
     int nLength = 0;
     bool bOpenBracket = false;
     while (nLength < nAvailable && !EndsBareWord(pText[nLength]))
@@ -145,12 +217,41 @@ Token KeyValuesTextParser::ReadToken(CUtlBuffer& buf, bool bEscapes)
     m_pTokenBuffer[nStored] = 0;
     buf.SeekRead(CUtlBuffer::SEEK_CURRENT, nLength);
     if (nLength > kMaxBareWordChars)
-        ReportError(buf, " ReadToken overflow");
+        ReportError(buf, "a word of at most 262143 characters", " ReadToken overflow");
     return token;
 }
 
-void KeyValuesTextParser::ReportError(const CUtlBuffer& buf, const char* pszFormat, ...)
+std::string KeyValuesTextParser::DescribeLastToken() const
 {
+    if (!m_bTokenRead)
+        return "the end of the text";
+    const char* psz = m_pTokenBuffer;
+    if (!m_bTokenQuoted && psz[0] && psz[1] == 0 && strchr("{}=", psz[0]))
+        return std::string("'") + psz[0] + "'";
+    constexpr size_t kShown = 40;
+    std::string text(psz, strnlen(psz, kShown + 1));
+    if (text.size() > kShown)
+    {
+        size_t nCut = kShown;
+        while (nCut > 0 && (static_cast<unsigned char>(text[nCut]) & 0xC0) == 0x80)
+            --nCut; // not inside a UTF-8 sequence
+        text = text.substr(0, nCut) + "...";
+    }
+    return Quoted(text.c_str());
+}
+
+void KeyValuesTextParser::ReportError(const CUtlBuffer& buf, const std::string& expected, const char* pszFormat,
+                                      ...)
+{
+    if (m_nErrors == 0)
+    {
+        const bool bPlaced = m_nPlacedOffset >= 0;
+        LineAndColumn(buf.Base(), m_nTextStart, bPlaced ? m_nPlacedOffset : m_nTokenStart, &m_firstError.nLine,
+                      &m_firstError.nColumn);
+        m_firstError.expected = expected;
+        m_firstError.found = bPlaced ? m_placedFound : DescribeLastToken();
+    }
+    m_nPlacedOffset = -1;
     ++m_nErrors;
     // Only the first error of a parse is shown; later ones are only counted
     // (so hostile input cannot make error reports the bulk of the work).
@@ -186,7 +287,7 @@ void KeyValuesTextParser::ReportError(const CUtlBuffer& buf, const char* pszForm
 
 // ---------------------------------------------------------------------------
 
-bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf)
+bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf, KeyValuesParseError* pFirstError)
 {
     Assert(buf.GetFlags() & CUtlBuffer::TEXT_BUFFER);
     Clear();
@@ -197,6 +298,7 @@ bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf)
         if (pBom && memcmp(pBom, "\xEF\xBB\xBF", 3) == 0)
             buf.SeekRead(CUtlBuffer::SEEK_CURRENT, 3);
     }
+    parser.SetTextStart(buf.TellGet());
 
     // pCurrent: the node the next top-level key goes into (null: a new peer
     // after pPrevious, the last kept top-level key).
@@ -207,13 +309,17 @@ bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf)
         const Token name = parser.ReadToken(buf, UsesEscapeSequences());
         if (!name || (name.IsEmpty() && !name.bQuoted))
             break;
+        // The token buffer is reused by the next token: keep what an error
+        // report may need of this one.
+        const int nNameStart = parser.TokenStart();
+        const bool bStrayBrace = name.Is('}');
 
         if (V_CompareNoCaseN(name.psz, "#include", 9) == 0)
         {
             const Token file = parser.ReadToken(buf, UsesEscapeSequences());
             if (!file || file.IsEmpty())
             {
-                parser.ReportError(buf, "#include is NULL ");
+                parser.ReportError(buf, "a file name after #include", "#include is NULL ");
             }
             else
             {
@@ -245,10 +351,21 @@ bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf)
             next = parser.ReadToken(buf, UsesEscapeSequences());
         }
         if (next.Is('{'))
+        {
             pCurrent->RecursiveLoadFromBuffer(buf, parser);
+        }
+        else if (bStrayBrace)
+        {
+            // Read as a key name, a '}' that closes nothing is the mistake.
+            parser.PlaceNextErrorAt(nNameStart, "'}'");
+            parser.ReportError(buf, "a key name: this '}' closes no section (one '}' too many?)",
+                               "LoadFromBuffer: missing {   (current key: '%s')", pCurrent->Name());
+        }
         else
-            parser.ReportError(buf, "LoadFromBuffer: missing {   (current key: '%s')",
-                               pCurrent->Name());
+        {
+            parser.ReportError(buf, "'{' after the key " + Quoted(pCurrent->Name()),
+                               "LoadFromBuffer: missing {   (current key: '%s')", pCurrent->Name());
+        }
 
         if (bKeep)
         {
@@ -270,6 +387,8 @@ bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf)
 
     if (!parser.HadError())
         return true;
+    if (pFirstError)
+        *pFirstError = parser.FirstError();
     char szText[512];
     snprintf(szText, sizeof(szText), "Error while parsing text KeyValues for resource %s",
              parser.ResourceName());
@@ -279,13 +398,14 @@ bool KeyValues::LoadFromBuffer(const char* pszResourceName, CUtlBuffer& buf)
 
 namespace
 {
-// A block being read: its node, its last child (appends are O(1)), and
-// whether its parent keeps it once it is complete.
+// A block being read: its node, its last child (appends are O(1)), whether
+// its parent keeps it once it is complete, and where its text begins.
 struct OpenBlock
 {
     KeyValues* pBlock;
     KeyValues* pLastChild;
     bool bKeep;
+    int nOpenOffset;
 };
 } // namespace
 
@@ -321,7 +441,7 @@ void KeyValues::RecursiveLoadFromBuffer(CUtlBuffer& buf, KeyValuesTextParser& pa
         KeyValues* pLast = pBlock->FirstChild();
         while (pLast && pLast->m_pPeer)
             pLast = pLast->m_pPeer;
-        blocks.push_back({pBlock, pLast, bKeep});
+        blocks.push_back({pBlock, pLast, bKeep, buf.TellGet()});
         parser.PushKey(pBlock->NameSymbol());
         parser.PushKey(0);
     };
@@ -342,13 +462,17 @@ void KeyValues::RecursiveLoadFromBuffer(CUtlBuffer& buf, KeyValuesTextParser& pa
         const Token name = parser.ReadToken(buf, bEscapes);
         if (!name)
         {
-            parser.ReportError(buf, "RecursiveLoadFromBuffer:  got EOF instead of keyname");
+            parser.ReportError(buf,
+                               "a key name, or the '}' that closes " + Quoted(block.pBlock->Name()) +
+                                   " (opened on line " + std::to_string(parser.LineOf(buf, block.nOpenOffset)) + ")",
+                               "RecursiveLoadFromBuffer:  got EOF instead of keyname");
             closeBlock();
             continue;
         }
         if (name.IsEmpty())
         {
-            parser.ReportError(buf, "RecursiveLoadFromBuffer:  got empty keyname");
+            parser.ReportError(buf, "a key name in " + Quoted(block.pBlock->Name()),
+                               "RecursiveLoadFromBuffer:  got empty keyname");
             closeBlock();
             continue;
         }
@@ -387,13 +511,15 @@ void KeyValues::RecursiveLoadFromBuffer(CUtlBuffer& buf, KeyValuesTextParser& pa
         }
         if (!value)
         {
-            parser.ReportError(buf, "RecursiveLoadFromBuffer:  got NULL key");
+            parser.ReportError(buf, "a value or '{' after the key " + Quoted(pChild->Name()),
+                               "RecursiveLoadFromBuffer:  got NULL key");
             closeBlock();
             continue;
         }
         if (value.Is('}'))
         {
-            parser.ReportError(buf, "RecursiveLoadFromBuffer:  got } in key");
+            parser.ReportError(buf, "a value or '{' after the key " + Quoted(pChild->Name()),
+                               "RecursiveLoadFromBuffer:  got } in key");
             closeBlock();
             continue;
         }
@@ -405,7 +531,8 @@ void KeyValues::RecursiveLoadFromBuffer(CUtlBuffer& buf, KeyValuesTextParser& pa
         }
         if (value.bConditional)
         {
-            parser.ReportError(buf, "RecursiveLoadFromBuffer:  got conditional between key and value");
+            parser.ReportError(buf, "a value after the key " + Quoted(pChild->Name()) + ", before any conditional",
+                               "RecursiveLoadFromBuffer:  got conditional between key and value");
             closeBlock();
             continue;
         }

@@ -1,5 +1,6 @@
 #include "wrapper/client_library.h"
 
+#include "core/log.h"
 #include "core/platform.h"
 #include "core/platform_system.h"
 #include "public/wexla_client.h"
@@ -20,7 +21,7 @@ void WriteBindFailure(const char* pszFormat, const char* pszArgument)
 {
     char szLine[nSize];
     snprintf(szLine, sizeof(szLine), pszFormat, pszArgument);
-    Plat_OutputDebugString(szLine);
+    Log_ToDebugger(szLine);
 }
 } // namespace
 
@@ -76,7 +77,7 @@ void* BindClientLibrary(void** phModule, const char* pszInterfaceVersion)
         }
         else
         {
-            Plat_OutputDebugString("[W_API FAIL] WexlaAPI_Init() failed; WexlaAPI_IsWexlaRunning() failed.\n");
+            Log_ToDebugger("[W_API FAIL] WexlaAPI_Init() failed; WexlaAPI_IsWexlaRunning() failed.\n");
         }
     }
     if (!*phModule)

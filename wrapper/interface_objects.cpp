@@ -13,7 +13,7 @@
 #include "wrapper/export_declarations.h"
 #include "wrapper/interface_slots.h"
 
-#include "core/platform.h"
+#include "core/log.h"
 #include "util/interface_factory.h"
 
 #include <cstdio>
@@ -85,7 +85,7 @@ void LogOnly(const char* pszClass, const char* pszMethod)
 {
     char szLine[256];
     snprintf(szLine, sizeof(szLine), "Wrapper not implemented:`anonymous-namespace'::%s::%s", pszClass, pszMethod);
-    Plat_OutputDebugString(szLine);
+    Log_ToDebugger(szLine);
 }
 
 constexpr char kNotImplemented[] = "Wrapper not implemented";
@@ -297,7 +297,7 @@ WEXLA_API void* _f(const char* pszVersion)
     }
     char szLine[256];
     snprintf(szLine, sizeof(szLine), "Wexla interface not implemented: %s", pszVersion);
-    Plat_OutputDebugString(szLine);
+    Log_ToDebugger(szLine);
     return nullptr;
 }
 

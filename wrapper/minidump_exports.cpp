@@ -1,5 +1,6 @@
 #include "wrapper/minidump_exports.h"
 
+#include "core/log.h"
 #include "core/platform.h"
 #include "core/platform_system.h"
 #include "util/sharedmodule.h"
@@ -64,12 +65,12 @@ WEXLA_API int WexlaWriteMiniDumpSetComment(const char* pszComment)
 
 WEXLA_API void WexlaWriteMiniDumpFromAssert(void)
 {
-    Plat_OutputDebugString("Wrapper not implemented:WexlaWriteMiniDumpFromAssert");
+    Log_ToDebugger("Wrapper not implemented:WexlaWriteMiniDumpFromAssert");
 }
 
 WEXLA_API void WexlaWriteMiniDumpWithAppID(void)
 {
-    Plat_OutputDebugString("Wrapper not implemented:WexlaWriteMiniDumpWithAppID");
+    Log_ToDebugger("Wrapper not implemented:WexlaWriteMiniDumpWithAppID");
 }
 
 void ReleaseLegacyRuntimeLibrary()

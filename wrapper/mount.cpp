@@ -10,6 +10,7 @@
 #include "util/utlbuffer.h"
 #include "wrapper/app_depots.h"
 #include "wrapper/client_binding.h"
+#include "wrapper/mount_report.h"
 
 #include <climits>
 #include <cstdio>
@@ -51,19 +52,29 @@ EMountListResult MountFromMountList()
 {
     CUtlBuffer buf(0, 0, CUtlBuffer::TEXT_BUFFER);
     if (!ReadMountListFile(buf))
-        return MOUNT_LIST_ABSENT;
-    KeyValues* pRoot = new KeyValues("qar");
-    if (!pRoot->LoadFromBuffer("qar", buf))
     {
+        ReportMountListNotRead(MOUNT_LIST_FILE);
+        return MOUNT_LIST_ABSENT;
+    }
+    KeyValues* pRoot = new KeyValues("qar");
+    KeyValuesParseError error;
+    if (!pRoot->LoadFromBuffer("qar", buf, &error))
+    {
+        ReportMountListParseError(MOUNT_LIST_FILE, error);
         pRoot->Destroy();
         return MOUNT_LIST_BAD;
     }
     bVerboseTrace = KeyValues::ValueAsBool(pRoot->LookupKey("spewfileio"), false);
+    ReportMountListRead(MOUNT_LIST_FILE, pRoot);
     KeyValues* pMount = pRoot->LookupKey("mount");
     if (pMount)
     {
         for (KeyValues* pChild = pMount->FirstValueChild(); pChild; pChild = pChild->NextValuePeer())
-            MountArchive(pChild->ValueAsString(""));
+        {
+            char szOrigin[FS_PATH_SIZE];
+            V_FormatBounded(szOrigin, sizeof(szOrigin), "mount list entry \"%s\"", pChild->Name());
+            MountArchive(pChild->ValueAsString(""), szOrigin);
+        }
     }
     pRoot->Destroy();
     return pMount ? MOUNT_LIST_MOUNTED : MOUNT_LIST_ABSENT;
@@ -73,13 +84,16 @@ void MountDepot(const char* pszAppFolder, uint32_t uDepotId)
 {
     char szBasePath[FS_PATH_SIZE];
     V_FormatBounded(szBasePath, sizeof(szBasePath), "%s\\qars\\depot_%u", pszAppFolder, uDepotId);
-    MountArchive(szBasePath);
+    char szOrigin[32];
+    V_FormatBounded(szOrigin, sizeof(szOrigin), "depot %u", uDepotId);
+    MountArchive(szBasePath, szOrigin);
 }
 
 bool MountFromDepots()
 {
     uint32_t depots[MAX_APP_DEPOTS] = {};
     int nCount = CollectInstalledDepots(g_ClientBinding.nCurrentAppId, depots, MAX_APP_DEPOTS);
+    ReportDepotsListed(g_ClientBinding.nCurrentAppId, depots, nCount);
     for (int i = 0; i < nCount; ++i)
         MountDepot(g_ClientBinding.szAppFolder, depots[i]);
     return nCount > 0;
@@ -92,6 +106,7 @@ void MountFromQarsFolder()
     const char* pszAppFolder = g_ClientBinding.szAppFolder;
     char szPattern[FS_PATH_SIZE];
     V_FormatBounded(szPattern, sizeof(szPattern), "%s\\qars\\depot_*_dir.qar", pszAppFolder);
+    ReportQarsFolderScan(szPattern);
     CDirIterator entries(szPattern);
     while (const char* pszName = entries.Next())
     {
@@ -99,29 +114,34 @@ void MountFromQarsFolder()
         V_FormatBounded(szBasePath, sizeof(szBasePath), "%s\\qars\\%s", pszAppFolder, pszName);
         if (char* pszSuffix = const_cast<char*>(V_FindNoCase(szBasePath, "_dir.qar")))
             *pszSuffix = '\0';
-        MountArchive(szBasePath);
+        MountArchive(szBasePath, "the qars folder");
     }
 }
 } // namespace
 
-void MountArchive(const char* pszBasePath)
+void MountArchive(const char* pszBasePath, const char* pszOrigin)
 {
     FileSystemState& fs = g_FileSystem;
     if (!pszBasePath)
         return;
     for (CPackedStore* pStore : fs.mounts)
         if (V_CompareNoCaseN(pStore->GetFullPath(), pszBasePath, INT_MAX) == 0)
+        {
+            ReportArchiveAlreadyMounted(pszBasePath, pszOrigin);
             return;
+        }
     char szDirFileName[CPackedStore::PATH_SIZE] = {};
     auto* pStore = new CPackedStore(pszBasePath, szDirFileName);
     if (pStore->IsEmpty())
     {
+        ReportArchiveNotMounted(*pStore, pszBasePath, szDirFileName, pszOrigin);
         delete pStore;
         return;
     }
     fs.mounts.insert(fs.mounts.begin(), pStore);
     pStore->GetReadCache().SetBlockLimit(1);
     WEXLA_TRACE("Mounting %s", szDirFileName);
+    ReportArchiveMounted(*pStore, szDirFileName, pszOrigin);
 }
 
 bool MountAppArchives()
@@ -134,12 +154,14 @@ bool MountAppArchives()
     case MOUNT_LIST_BAD:
         return false;
     case MOUNT_LIST_MOUNTED:
+        ReportSearchOrder();
         return true;
     case MOUNT_LIST_ABSENT:
         break;
     }
     if (!MountFromDepots())
         MountFromQarsFolder();
+    ReportSearchOrder();
     return true;
 }
 
@@ -177,6 +199,7 @@ WEXLA_API int WexlaMountFilesystem(uint32_t uDepotId, const char* pszPath, TWexl
         pApps->QueryAppFolder(DepotOwner(uDepotId), szFolder, sizeof(szFolder));
         szFolder[sizeof(szFolder) - 1] = '\0';
         MountDepot(szFolder, uDepotId);
+        ReportSearchOrder();
     }
     WEXLA_TRACE("WexlaMountFilesystem uDepotId %u, path \"%s\"", uDepotId, pszPath ? pszPath : "");
     return 1;

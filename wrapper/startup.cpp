@@ -10,6 +10,39 @@
 #include "wrapper/wexla2wrapper_stdio.h"
 
 #include <cstring>
+#include <string>
+
+namespace
+{
+// Why the client did not hand out its interfaces (error).
+void ReportMissingInterfaces(const ClientBinding& binding)
+{
+    std::string missing;
+    auto note = [&](bool bMissing, const char* pszWhat) {
+        if (bMissing)
+            missing += (missing.empty() ? "" : ", ") + std::string(pszWhat);
+    };
+    note(binding.hUser == 0, "the logged-on user");
+    note(!binding.pUtils, WEXLA_UTILS_INTERFACE_VERSION);
+    note(!binding.pUser, WEXLA_USER_INTERFACE_VERSION);
+    note(!binding.pApps, WEXLA_APPS_INTERFACE_VERSION);
+    Log_Printf(LOG_LEVEL_ERROR, "WexlaStartup fails: the client did not hand out %s", missing.c_str());
+}
+
+// Which application runs and where it is installed (info); none is a
+// mistake that leaves discovery without a folder (warn).
+void ReportRunningApplication(bool bFromClient)
+{
+    const ClientBinding& binding = g_ClientBinding;
+    if (binding.nCurrentAppId == 0)
+        Log_Printf(LOG_LEVEL_WARN, "no running application: the client reports none and WexlaGameId names none");
+    else
+        Log_Printf(LOG_LEVEL_INFO, "running application %u (%s), install folder \"%s\"", binding.nCurrentAppId,
+                   bFromClient ? "reported by the client" : "from WexlaGameId", binding.szAppFolder);
+    if (binding.nCurrentAppId != 0 && binding.szAppFolder[0] == '\0')
+        Log_Printf(LOG_LEVEL_WARN, "the client reports no install folder for application %u", binding.nCurrentAppId);
+}
+} // namespace
 
 WEXLA_API int WexlaStartup(uint32_t /*uFlags*/, TWexlaError* pError)
 {
@@ -18,6 +51,14 @@ WEXLA_API int WexlaStartup(uint32_t /*uFlags*/, TWexlaError* pError)
     binding.pClient = static_cast<IWexlaClient*>(BindClientLibrary(&binding.hClientModule, WEXLA_CLIENT_INTERFACE_VERSION));
     if (!binding.pClient || !binding.hClientModule)
     {
+        if (binding.hClientModule)
+            Log_Printf(LOG_LEVEL_ERROR, "WexlaStartup fails: %s handed out no \"%s\"", WEXLA_CLIENT_MODULE_NAME,
+                       WEXLA_CLIENT_INTERFACE_VERSION);
+        else
+            Log_Printf(LOG_LEVEL_ERROR,
+                       "WexlaStartup fails: %s of a running platform client could not be loaded (the [W_API FAIL] "
+                       "line says why)",
+                       WEXLA_CLIENT_MODULE_NAME);
         SetWexlaError(pError, "WexlaAPI_Init_Internal failed", eWexlaErrorFailed);
         return 0;
     }
@@ -33,17 +74,20 @@ WEXLA_API int WexlaStartup(uint32_t /*uFlags*/, TWexlaError* pError)
         binding.pClient->ObtainApplicationsInterface(binding.hUser, binding.hConnection, WEXLA_APPS_INTERFACE_VERSION);
     if (!binding.pUtils || !binding.pUser || !binding.pApps || binding.hUser == 0)
     {
+        ReportMissingInterfaces(binding);
         SetWexlaError(pError, "Missing interface", eWexlaErrorFailed);
         return 0;
     }
 
     WEXLA_TRACE("WexlaStartup");
     binding.nCurrentAppId = binding.pUtils->QueryRunningAppId();
-    if (binding.nCurrentAppId == 0)
+    const bool bAppFromClient = binding.nCurrentAppId != 0;
+    if (!bAppFromClient)
         binding.nCurrentAppId = ReadAppIdFromEnvironment();
     binding.pApps->QueryAppFolder(binding.nCurrentAppId, binding.szAppFolder, sizeof(binding.szAppFolder));
     // The client's answer is used as a terminated text from here on.
     binding.szAppFolder[sizeof(binding.szAppFolder) - 1] = '\0';
+    ReportRunningApplication(bAppFromClient);
 
     return HandOverToFileSystem() ? 1 : 0;
 }

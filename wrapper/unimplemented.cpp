@@ -4,7 +4,7 @@
 // on the debugger stream and returns 0.
 #include "wrapper/export_declarations.h"
 
-#include "core/platform.h"
+#include "core/log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +25,7 @@ int ReportNotImplemented(TWexlaError* pError, const char* pszName)
 
     char szLine[128];
     snprintf(szLine, sizeof(szLine), "%s:%s", kNotImplemented, pszName);
-    Plat_OutputDebugString(szLine);
+    Log_ToDebugger(szLine);
     return 0;
 }
 } // namespace

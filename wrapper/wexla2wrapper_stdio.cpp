@@ -4,6 +4,7 @@
 #include "core/platform.h"
 #include "qarlib/packedstore.h"
 #include "util/strtools.h"
+#include "wrapper/mount_report.h"
 
 #include <cctype>
 #include <climits>
@@ -158,7 +159,10 @@ bool InitFileSystem()
     if (fs.nWorkingDirLength > 0)
         return true;
     if (!Plat_GetCurrentDirectory(fs.szWorkingDir, sizeof(fs.szWorkingDir) - 1))
+    {
+        Log_Printf(LOG_LEVEL_ERROR, "the file system cannot start: the working directory cannot be read");
         return false;
+    }
     int32_t nLength = static_cast<int32_t>(strlen(fs.szWorkingDir));
     if (nLength == 0 || fs.szWorkingDir[nLength - 1] != '\\')
     {
@@ -330,6 +334,7 @@ WEXLA_API WexlaFileHandle_t WexlaOpenFileEx(const char* pszPath, const char* psz
         *pSize = uSize;
     WEXLA_TRACE("open file %s, mode %s, size %u, handle %u", pszPath ? pszPath : "", pszMode ? pszMode : "", uSize,
                 hFile);
+    ReportFileSource(pszPath, pszMode, hFile);
     if (!hFile)
         SetWexlaErrorKind(pError, eWexlaErrorNotFound);
     return hFile;

@@ -76,8 +76,9 @@ FILE* DetachStream(WexlaFileHandle_t hFile);
 
 // Mounting (wrapper/mount.cpp).
 // Opens the archive with that base path and puts it at the front of the mount
-// list, unless it is already mounted or holds nothing.
-void MountArchive(const char* pszBasePath);
+// list, unless it is already mounted or holds nothing. pszOrigin names where
+// the path came from in diagnostics ("mount list entry "mod"", "depot 441").
+void MountArchive(const char* pszBasePath, const char* pszOrigin = nullptr);
 // Mounts the current application's archives (mount list file, depots, or
 // the qars folder scan) unless something is mounted already; false when the
 // mount list file is present but cannot be parsed.

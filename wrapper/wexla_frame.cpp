@@ -1,5 +1,6 @@
 #include "wrapper/wexla_frame.h"
 
+#include "core/log.h"
 #include "core/platform.h"
 
 #include <cstdarg>
@@ -56,7 +57,7 @@ void TraceMessage(const char* pszFormat, ...)
             szBuffer[0] = '\0';
         ReportAssertion("Assertion Failed: len > 0", false, "platform", 403, 0);
     }
-    Plat_OutputDebugString(szBuffer);
+    Log_ToDebugger(szBuffer);
 }
 
 void EnableVerboseTraceFromCommandLine()

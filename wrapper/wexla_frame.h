@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/dbg.h"
+#include "core/log.h"
 #include "public/wexla_records.h"
 
 // Exported entry points: C names, the C calling convention (the caller removes
@@ -15,6 +16,13 @@
 
 // Process-wide switch for trace lines of implemented calls; off at load.
 extern bool bVerboseTrace;
+
+// Trace lines are written while bVerboseTrace is on (the legacy rule), and
+// always with WEXLA_LOG_LEVEL=trace, whatever the mount list says.
+inline bool IsCallTraceOn()
+{
+    return bVerboseTrace || Log_IsEnabled(LOG_LEVEL_TRACE);
+}
 
 // Clears kind, both detail words and the first text byte; tolerates null.
 TWexlaError* ClearWexlaError(TWexlaError* pError);
@@ -33,14 +41,14 @@ void CopyToCallerBuffer(char* pDest, const char* pSrc, size_t nCapacity);
 void SetWexlaErrorKind(TWexlaError* pError, int32_t eKind);
 
 // Formats into a 4,096-byte buffer and writes it to the debugger stream.
-// Callers test bVerboseTrace first.
+// Callers test IsCallTraceOn() first.
 void TraceMessage(const char* pszFormat, ...) WEXLA_PRINTF(1, 2);
 
 // Writes a trace line when tracing is on.
 #define WEXLA_TRACE(...)              \
     do                                \
     {                                 \
-        if (bVerboseTrace)            \
+        if (IsCallTraceOn())          \
             TraceMessage(__VA_ARGS__); \
     } while (0)
 

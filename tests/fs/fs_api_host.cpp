@@ -4,6 +4,7 @@
 #include "tests/host/test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace fstest
@@ -50,11 +51,19 @@ void EndFreshScenario()
 
 std::string RunFresh(const char* pszName)
 {
+    return RunFresh(pszName, Environment());
+}
+
+std::string RunFresh(const char* pszName, const Environment& environment)
+{
     auto it = Scenarios().find(pszName);
     if (it == Scenarios().end())
         return "(no scenario)";
     void (*pfn)() = it->second;
-    testsupport::ChildResult result = testsupport::RunInChild([pfn] {
+    testsupport::ChildResult result = testsupport::RunInChild([pfn, &environment] {
+        for (const auto& variable : environment)
+            setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        Log_ReadEnvironmentForTesting();
         ResetFileSystemForTesting();
         bVerboseTrace = false;
         pfn();

@@ -1,10 +1,12 @@
 // The Windows side of the shared file system tests: the exports of the loaded
 // wexla.dll; fresh scenarios in a child copy of the test program.
 #include "tests/fs/fs_test_support.h"
+#include "tests/win/client_fixture.h"
 #include "tests/win/win_test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,15 @@ void EndFreshScenario()
     // Static destructors remove the child's scratch folder.
     fflush(stdout);
     exit(0);
+}
+
+std::string RunFresh(const char* pszName, const Environment& environment)
+{
+    std::vector<std::unique_ptr<wintest::ScopedEnvironmentVariable>> variables;
+    for (const auto& variable : environment)
+        variables.push_back(
+            std::make_unique<wintest::ScopedEnvironmentVariable>(variable.first.c_str(), variable.second.c_str()));
+    return RunFresh(pszName);
 }
 
 std::string RunFresh(const char* pszName)

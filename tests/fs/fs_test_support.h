@@ -68,6 +68,11 @@ private:
 // host. Register with FS_FRESH_SCENARIO; RunFresh returns what it printed.
 void RegisterFreshScenario(const char* pszName, void (*pfn)());
 std::string RunFresh(const char* pszName);
+// The same with environment variables set for the fresh process, as a
+// player sets them before starting a game (the library reads WEXLA_LOG_LEVEL
+// and WEXLA_LOG_FILE as it does when loaded into a new process).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+std::string RunFresh(const char* pszName, const Environment& environment);
 // Flushes what the scenario printed and ends the child where that is needed.
 void EndFreshScenario();
 #define FS_FRESH_SCENARIO(name)                                                            \

@@ -205,6 +205,51 @@ TEST(KeyValuesParse, ErrorReportsShowOffsetAndKeyPathAndOnlyTheFirstIsPrinted)
     EXPECT_EQ(4000u, r3.warnings[0].size());
 }
 
+TEST(KeyValuesParse, TheFirstErrorIsPlacedByLineAndColumnWithWhatWasExpected)
+{
+    const struct
+    {
+        std::string text;
+        int nLine, nColumn;
+        const char* pszExpected;
+        const char* pszFound;
+    } cases[] = {
+        {"a\n{\n  b }\n", 3, 5, "a value or '{' after the key \"b\"", "'}'"},
+        {"a { b", 1, 6, "a value or '{' after the key \"b\"", "the end of the text"},
+        {"\"q\"\n{\n  \"mount\"\n  {\n    \"1\" \"x\"\n", 6, 1,
+         "a key name, or the '}' that closes \"mount\" (opened on line 4)", "the end of the text"},
+        {"a b { c 1 }", 1, 3, "'{' after the key \"a\"", "\"b\""},
+        {"a { b [$WIN32] [$X360] c 1 }", 1, 16, "a value after the key \"b\", before any conditional",
+         "\"[$X360]\""},
+        {"a { \"\" 1 }", 1, 5, "a key name in \"a\"", "\"\""},
+        {"a { } #include", 1, 15, "a file name after #include", "the end of the text"},
+        // One '}' too many: the place is the stray '}', not the end of the text.
+        {"a\n{\n  b 1 }\n}\n", 4, 1, "a key name: this '}' closes no section (one '}' too many?)", "'}'"},
+        // A byte-order mark takes no column, CR LF ends a line, a character of
+        // several bytes is one column, a comment is skipped.
+        {"\xEF\xBB\xBF" "a\r\n{ // \xC3\xBC\n \"\xC3\xBC\" }", 3, 6,
+         "a value or '{' after the key \"\xC3\xBC\"", "'}'"},
+        {"a { b \"" + std::string(50, 'x') + "\" c } ", 1, 62, "a value or '{' after the key \"c\"", "'}'"},
+        {"a { b } " + std::string(50, 'y'), 1, 7, "a value or '{' after the key \"b\"", "'}'"},
+        {"a b" + std::string(50, 'y'), 1, 3, "'{' after the key \"a\"",
+         "\"byyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...\""},
+    };
+    for (const auto& c : cases)
+    {
+        SpewCapture spew;
+        CUtlBuffer buf(0, 0, CUtlBuffer::TEXT_BUFFER);
+        buf.Put(c.text.data(), static_cast<int>(c.text.size()));
+        KeyValues* pRoot = new KeyValues("root");
+        KeyValuesParseError error;
+        EXPECT_FALSE(pRoot->LoadFromBuffer("res", buf, &error)) << c.text;
+        pRoot->Destroy();
+        EXPECT_EQ(c.nLine, error.nLine) << c.text;
+        EXPECT_EQ(c.nColumn, error.nColumn) << c.text;
+        EXPECT_EQ(c.pszExpected, error.expected) << c.text;
+        EXPECT_EQ(c.pszFound, error.found) << c.text;
+    }
+}
+
 TEST(KeyValuesParse, IncludeIsRefusedWithAnAssertion)
 {
     const ParseResult r = Parse("#INCLUDE \"other.txt\"\na { b 1 }");

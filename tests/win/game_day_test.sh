@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: plays the sample game's day (demo/game_day.sh) and checks that
 # every line of demo/game_day_expected.txt appears in its report: the bytes
-# read, handle values, records, trace lines and mounts of all three sessions.
+# read, handle values, records, trace lines, mounts and warnings of every session.
 # The game folder's path is written <game> there; the level-load time is not
 # checked. After a deliberate change of the demo, refresh the expected file.
 # Usage: game_day_test.sh TREE WORK_DIR

@@ -78,3 +78,74 @@ TEST_F(StartupHandOverTest, AMountListThatDoesNotParseFailsWithAClearedRecord)
     Cleanup();
     EXPECT_EQ((std::vector<std::string>{"DetachUser(1,1)", "CloseConnection(1)"}), StandinClientCalls());
 }
+
+// ---- What start-up reports at the levels a player asks for -----------------------
+
+namespace
+{
+// In a fresh process: the stand-in client's application 220 lists depot 221
+// and is installed in the folder WEXLA_TEST_APP_FOLDER names; start-up runs
+// and every debugger line is printed.
+FS_FRESH_SCENARIO(startup_reported)
+{
+    StandinClientApi& api = StandinClient();
+    api.StandinClient_Reset();
+    api.StandinClient_SetRunningAppId(220);
+    const char* pszFolder = getenv("WEXLA_TEST_APP_FOLDER");
+    api.StandinClient_SetAppFolder(220, pszFolder ? pszFolder : "");
+    const uint32_t depots[] = {221};
+    api.StandinClient_SetAppDepots(220, depots, 1);
+    DebugStreamCapture capture;
+    TWexlaError record;
+    printf("startup %d\n", Export<Startup_t>("WexlaStartup")(0, &record));
+    for (std::string line : capture.Lines())
+    {
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        printf("%s\n", line.c_str());
+    }
+}
+
+std::vector<std::string> LinesOf(const std::string& out)
+{
+    std::vector<std::string> lines;
+    size_t nStart = 0;
+    for (size_t nEnd; (nEnd = out.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
+        lines.push_back(out.substr(nStart, nEnd - nStart));
+    return lines;
+}
+} // namespace
+
+TEST_F(StartupHandOverTest, InfoNamesTheApplicationItsFolderTheDepotsAndTheArchives)
+{
+    const std::string base = fstest::Pack("game/qars/depot_221", {{"maps/start.txt", "level one"}});
+    const std::string folder = fstest::ScratchPath("game");
+    const std::vector<std::string> lines = LinesOf(fstest::RunFresh(
+        "startup_reported", {{"WEXLA_LOG_LEVEL", "info"}, {"WEXLA_TEST_APP_FOLDER", folder}}));
+    const std::vector<std::string> expected = {
+        "startup 1",
+        "wexla: info: running application 220 (reported by the client), install folder \"" + folder + "\"",
+        "wexla: info: the client lists 1 depot of application 220: 221",
+        "wexla: info: depot 221: mounted " + base + "_dir.qar (1 file)",
+        "wexla: info: archives in search order: 1. " + base + "; then the disk",
+    };
+    // The line about the absent mount list names the child's own folder.
+    ASSERT_EQ(expected.size() + 1, lines.size()) << testing::PrintToString(lines);
+    EXPECT_EQ(0u, lines[2].find("wexla: info: no mount list ")) << lines[2];
+    std::vector<std::string> rest = lines;
+    rest.erase(rest.begin() + 2);
+    EXPECT_EQ(expected, rest);
+}
+
+TEST_F(StartupHandOverTest, ErrorSaysWhyStartUpFailsAfterTheLegacyLine)
+{
+    m_client.RemoveValues(); // no client has published itself
+    const std::vector<std::string> lines =
+        LinesOf(fstest::RunFresh("startup_reported", {{"WEXLA_LOG_LEVEL", "error"}}));
+    ASSERT_EQ(3u, lines.size()) << testing::PrintToString(lines);
+    EXPECT_EQ("startup 0", lines[0]);
+    EXPECT_EQ(0u, lines[1].find("[W_API FAIL] WexlaAPI_Init() failed; unable to locate a running instance"));
+    EXPECT_EQ("wexla: error: WexlaStartup fails: wexlaclient.dll of a running platform client could not be loaded "
+              "(the [W_API FAIL] line says why)",
+              lines[2]);
+}

@@ -1,15 +1,16 @@
 // The trace log file named by WEXLA_LOG_FILE, as a player under Wine uses it:
 // a fresh process with the variable set copies wexla.dll's debugger lines into
 // the file; a path that cannot be opened changes nothing.
+#include "tests/common/file_lines.h"
 #include "tests/win/win_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 using namespace wintest;
+using testcommon::FileLines;
 
 namespace
 {
@@ -27,15 +28,6 @@ void WriteTwoLines()
 
 const ChildScenario kScenarios[] = {{"trace-log-two-lines", WriteTwoLines}};
 const ChildScenarioRegistration kRegistration(kScenarios, 1);
-
-std::vector<std::string> FileLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 ChildResult RunWithLogFile(const char* pszPath)
 {
