@@ -62,14 +62,6 @@ std::string EveryByte()
     return s;
 }
 
-std::string ReadWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteWhole(const std::string& path, const std::string& bytes)
 {
     stdfs::create_directories(stdfs::path(path).parent_path());
@@ -123,7 +115,7 @@ struct PartLie
 void TellLies(const std::string& base, const std::vector<PartLie>& lies)
 {
     const std::string dirFile = base + "_dir.qar";
-    std::string bytes = ReadWhole(dirFile);
+    std::string bytes = ReadWholeFile(dirFile);
     const int32_t nTreeSize = static_cast<int32_t>(QarReadU32(reinterpret_cast<const unsigned char*>(&bytes[8])));
     EntryPatcher patcher;
     patcher.pTree = bytes.data() + QAR_HEADER_SIZE_V2;
@@ -145,7 +137,7 @@ void TellLies(const std::string& base, const std::vector<PartLie>& lies)
 
 void Truncate(const std::string& path, double fraction, int64_t nKeepAtLeast = 0)
 {
-    std::string bytes = ReadWhole(path);
+    std::string bytes = ReadWholeFile(path);
     size_t n = static_cast<size_t>(static_cast<double>(bytes.size()) * fraction);
     if (static_cast<int64_t>(n) < nKeepAtLeast)
         n = static_cast<size_t>(nKeepAtLeast);
@@ -209,6 +201,14 @@ void RemoveFoldersOfEndedRuns(const std::string& parent)
     }
 }
 } // namespace
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 Fixture& Fixture::Get()
 {
@@ -303,14 +303,14 @@ void Fixture::BuildArchives()
     PackArchive(dir + "indir_cut", kSmall, inDirectory);
     {
         const std::string dirFile = dir + "indir_cut_dir.qar";
-        const int64_t nTree = QarReadU32(reinterpret_cast<const unsigned char*>(ReadWhole(dirFile).data() + 8));
+        const int64_t nTree = QarReadU32(reinterpret_cast<const unsigned char*>(ReadWholeFile(dirFile).data() + 8));
         Truncate(dirFile, 0.0, QAR_HEADER_SIZE_V1 + nTree + 1000);
     }
 
     PackArchive(dir + "tree_cut", kFull, full);
     {
         const std::string dirFile = dir + "tree_cut_dir.qar";
-        const int64_t nTree = QarReadU32(reinterpret_cast<const unsigned char*>(ReadWhole(dirFile).data() + 8));
+        const int64_t nTree = QarReadU32(reinterpret_cast<const unsigned char*>(ReadWholeFile(dirFile).data() + 8));
         Truncate(dirFile, 0.0, QAR_HEADER_SIZE_V2 + nTree * 3 / 5);
     }
 

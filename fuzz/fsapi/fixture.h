@@ -58,6 +58,9 @@ struct SearchPattern
     bool bAbsolute = false;           // spelt from the working directory
 };
 
+// A disk file's bytes ("" when it cannot be read).
+std::string ReadWholeFile(const std::string& path);
+
 class Fixture
 {
 public:

@@ -187,14 +187,6 @@ SpewRetval_t CountingSpew(SpewType_t eType, const char* pszText)
     return SPEW_CONTINUE;
 }
 
-std::string ReadDiskFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat st;
@@ -1166,7 +1158,7 @@ void FsModel::LocalCopy(const Command& c)
         (std::filesystem::path(Fixture::Get().WorkFolder()) / diskPath).lexically_normal().string();
     if (n == 1)
     {
-        if (ReadDiskFile(written) != file.available)
+        if (ReadWholeFile(written) != file.available)
             Fail("the local copy's bytes differ from the archived file");
     }
     else if (IsRegularFile(written))
