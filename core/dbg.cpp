@@ -15,19 +15,21 @@
 
 namespace
 {
-// Where the next location-based output comes from.
+// Where the next location-based output comes from. One per thread: a
+// location is set and then printed by the same thread, and assertions on
+// two threads at once must each print their own.
 struct SpewLocation
 {
     const char* pszSource = "";
     int nLine = 0;
     SpewType_t eType = SPEW_MESSAGE;
 };
+thread_local SpewLocation t_spewLocation;
 
-// Process-wide state of the facility.
+// Process-wide state of the facility; the lock serialises the output.
 struct SpewState
 {
     SpewOutputFunc_t pfnOutput = DefaultSpewOutput;
-    SpewLocation location;
     CReentrantLock lock;
 };
 
@@ -92,8 +94,8 @@ SpewRetval_t SpewOutputV(SpewType_t eType, const char* pszFormat, va_list args)
     int nPrefix = 0;
     if (eType == SPEW_ASSERT)
     {
-        nPrefix = snprintf(szText, SPEW_BUFFER_SIZE, "%s (%d) : ", state.location.pszSource,
-                           state.location.nLine);
+        nPrefix = snprintf(szText, SPEW_BUFFER_SIZE, "%s (%d) : ", t_spewLocation.pszSource,
+                           t_spewLocation.nLine);
         if (nPrefix < 0 || nPrefix >= SPEW_BUFFER_SIZE)
             return SPEW_ABORT;
     }
@@ -193,14 +195,14 @@ SpewRetval_t SpewError(const char* pszFormat, ...)
 
 SpewRetval_t SpewAtLocation(const char* pszFormat, ...)
 {
-    WEXLA_SPEW_BODY(Spew().location.eType);
+    WEXLA_SPEW_BODY(t_spewLocation.eType);
 }
 
 #undef WEXLA_SPEW_BODY
 
 void SetSpewLocation(SpewType_t eType, const char* pszSource, int nLine)
 {
-    SpewLocation& loc = Spew().location;
+    SpewLocation& loc = t_spewLocation;
     loc.pszSource = pszSource ? SkipToSrcPart(pszSource) : "";
     loc.nLine = nLine;
     loc.eType = eType;

@@ -176,6 +176,9 @@ void FsTest::SetUp()
 
 void FsTest::TearDown()
 {
+    // Tracing outlives a test (a mount list's "spewfileio" sets it): an
+    // empty list with it off leaves it off for whatever test runs next.
+    MountOnly({}, false);
     Fs().WexlaUnmountAppFilesystem(nullptr);
     RemoveAll("wexla_qars.rmk");
     RemoveAll(ScratchPath(TestInfoName()));

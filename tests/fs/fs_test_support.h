@@ -126,7 +126,7 @@ std::string HandedBackForm(const std::string& utf8);
 std::string ReadToEnd(WexlaFileHandle_t hFile, size_t nPiece = 4096);
 
 // Works in the scratch folder; starts and ends with nothing mounted and no
-// mount list file.
+// mount list file, and ends with tracing off.
 class FsTest : public ::testing::Test
 {
 protected:

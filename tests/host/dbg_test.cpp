@@ -232,6 +232,38 @@ TEST(ReportAssertion, EachLocationAsksForOneDumpOnly)
     EXPECT_EQ(4u, capture.Entries().size());
 }
 
+// Assertions on two threads at once: each prints its own location, never
+// the one the other thread has just set.
+TEST(ReportAssertion, ThreadsReportingAtOnceEachPrintTheirOwnLocation)
+{
+    SpewCapture capture;
+    constexpr int kRounds = 2000;
+    const char* const kSources[] = {"C:\\game\\src\\first.cpp", "C:\\game\\src\\second.cpp"};
+    const char* const kMessages[] = {"Assertion Failed: first", "Assertion Failed: second"};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i)
+                ReportAssertion(kMessages[t], false, kSources[t], 10 + t, 0);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    int nSeen[2] = {0, 0};
+    for (const SpewCapture::Entry& entry : capture.Entries())
+    {
+        if (entry.text == "\\src\\first.cpp (10) : Assertion Failed: first\n")
+            ++nSeen[0];
+        else if (entry.text == "\\src\\second.cpp (11) : Assertion Failed: second\n")
+            ++nSeen[1];
+        else
+            ADD_FAILURE() << "an assertion with another's location: " << entry.text;
+    }
+    EXPECT_EQ(kRounds, nSeen[0]);
+    EXPECT_EQ(kRounds, nSeen[1]);
+}
+
 TEST(ReportAssertion, FatalAssertionPrintsForcesADumpAndEndsTheProcess)
 {
     auto r = RunInChild([] {

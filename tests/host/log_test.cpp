@@ -187,6 +187,10 @@ TEST(Log, TheEnvironmentNamesTheFileAtFirstUse)
     const std::string path = TempPath("env");
     remove(path.c_str());
     const testsupport::ChildResult r = testsupport::RunInChild([&] {
+        // The child inherits whatever this process decided at its own first
+        // line (an earlier test may have written one): undecided again, as
+        // in a fresh process.
+        Log_SetFilePathForTesting(nullptr);
         setenv("WEXLA_LOG_FILE", path.c_str(), 1);
         Log_ToDebugger("first");
         Log_ToDebugger("second");

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -133,6 +134,17 @@ std::atomic<uint64_t> g_nFakeSeconds{0};
 uint64_t FakeSeconds()
 {
     return g_nFakeSeconds.load();
+}
+
+// Moves the fake clock well past every time used so far (the system's clock
+// included) and returns it: the last assertion dump's time outlives a test,
+// so a test that started its clock below an earlier test's would see its
+// dumps held back, depending on the order the tests run in.
+uint64_t LaterFakeTime()
+{
+    const uint64_t nLater = std::max<uint64_t>(g_nFakeSeconds.load(), 1000000000) + 1000000;
+    g_nFakeSeconds = nLater;
+    return nLater;
 }
 
 // Writes to address 0 (an access violation, code c0000005).
@@ -274,7 +286,7 @@ TEST_F(CrashDumps, AssertionDumpCallSequenceWithAndWithoutAReportId)
 TEST_F(CrashDumps, AssertionDumpsKeepTenSecondsApartUnlessForced)
 {
     SetMinidumpClockForTesting(FakeSeconds);
-    const uint64_t t = 1000000000; // far beyond any dump timed by the system's clock
+    const uint64_t t = LaterFakeTime();
     struct Step
     {
         uint64_t nTime;
@@ -303,7 +315,7 @@ TEST_F(CrashDumps, FailedAssertionsAskOncePerLocationWithoutADebugger)
     SpewOutputFunc([](SpewType_t, const char*) { return SPEW_CONTINUE; });
     static const char kSource[] = "C:\\dev\\src\\once.cpp";
     std::vector<size_t> dumps;
-    g_nFakeSeconds = 2000000000;
+    LaterFakeTime();
     for (int nLine : {10, 10, 11})
     {
         g_nFakeSeconds += 20; // the interval never holds one back here

@@ -11,10 +11,14 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$work.out"
 mkdir -p "$(dirname "$work")"
 "$root/demo/game_day.sh" "$tree" "$work" >"$out" 2>"$work.err" || { cat "$work.err"; exit 1; }
+# The game folder as the game reports it, and lower-cased (ASCII letters
+# only, as the library lower-cases the directory file names it mounts): both
+# become <game>, whatever letters and blanks the checkout's path holds.
 game="$(printf 'Z:%s' "$(cd "$work/game" && pwd)" | tr / '\\')"
-# Trace lines name archives in lower case (ASCII letters only).
 lower="$(printf '%s' "$game" | LC_ALL=C tr 'A-Z' 'a-z')"
-report="$(sed -e 's/\r$//' -e "s|${game//\\/\\\\}|<game>|g" -e "s|${lower//\\/\\\\}|<game>|g" "$out")"
+report="$(sed -e 's/\r$//' "$out")"
+report="${report//"$game"/<game>}"
+report="${report//"$lower"/<game>}"
 missing=0
 while IFS= read -r line; do
   if ! grep -Fxq -- "$line" <<<"$report"; then

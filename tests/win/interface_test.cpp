@@ -3,6 +3,7 @@
 // declarations of the four interfaces: a method found at the wrong position,
 // or removing the wrong number of argument bytes, fails here as it would in a
 // game.
+#include "tests/win/client_fixture.h"
 #include "tests/win/msvc_abi_caller.h"
 #include "tests/win/win_test_support.h"
 
@@ -359,20 +360,41 @@ TEST(InterfaceObjects, DeletingAnObjectLeavesItAlive)
 
 TEST(InterfaceObjects, AnObjectObtainedBeforeStartupReachesStartup)
 {
-    // The object forwards to WexlaStartup exactly: same result, same record.
+    // The object forwards to WexlaStartup exactly: same result, same record,
+    // against a published stand-in client and against none. The registry
+    // is set here: values another process left in the prefix could name a
+    // live client only by chance.
     auto pfn = Export<int(__cdecl*)(uint32_t, TWexlaError*)>("WexlaStartup");
-    ASSERT_NE(nullptr, pfn);
-    TWexlaError viaObject = DirtyRecord();
-    const intptr_t nViaObject = CallMethod(6, 47, {0, Word(&viaObject)}).nResult;
-    TWexlaError viaExport = DirtyRecord();
-    const int nViaExport = pfn(0, &viaExport);
-    EXPECT_EQ(nViaExport, nViaObject);
-    EXPECT_TRUE(SameRecord(viaExport, viaObject));
-
-    // Whatever was bound is given back for the tests that follow.
     auto pfnCleanup = Export<int(__cdecl*)(TWexlaError*)>("WexlaCleanup");
+    ASSERT_NE(nullptr, pfn);
     ASSERT_NE(nullptr, pfnCleanup);
-    pfnCleanup(&viaExport);
+    for (const bool bPublished : {true, false})
+    {
+        SCOPED_TRACE(bPublished ? "stand-in published" : "no client published");
+        PublishedClient client;
+        if (bPublished)
+        {
+            client.PublishStandin();
+            StandinClient().StandinClient_Reset();
+        }
+        // Each start-up that binds takes a reference on the client library:
+        // each is given back before the next, so none is left for the tests
+        // that follow.
+        TWexlaError viaObject = DirtyRecord();
+        const intptr_t nViaObject = CallMethod(6, 47, {0, Word(&viaObject)}).nResult;
+        TWexlaError cleanup;
+        pfnCleanup(&cleanup);
+        TWexlaError viaExport = DirtyRecord();
+        const int nViaExport = pfn(0, &viaExport);
+        pfnCleanup(&cleanup);
+        EXPECT_EQ(bPublished ? 1 : 0, nViaExport);
+        EXPECT_EQ(nViaExport, nViaObject);
+        EXPECT_TRUE(SameRecord(viaExport, viaObject));
+    }
+    // No reference is left behind: with this test's own given back, the
+    // stand-in is gone.
+    UnloadStandinClient();
+    EXPECT_EQ(nullptr, GetModuleHandleA(StandinClientPath().c_str()));
 }
 
 TEST(InterfaceObjects, FileCallsForward)
